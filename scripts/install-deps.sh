@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs to build, test and run, and only those that are
+# missing. Both set-up commands in the README start here, so this list is the one place to add to.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  g++ cmake ninja-build pkg-config git
+  # tests and benchmarks
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # base and core
+  libfmt-dev libsqlite3-dev sqlite3 libicu-dev nlohmann-json3-dev libarchive-dev
+  # Qt 6 (Widgets, Gui, DBus, Svg, Test) and the GL headers its CMake files look for
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libglx-dev libopengl-dev libegl-dev
+  qt6-qpa-plugins
+  # X11 desktop layer
+  libx11-dev libx11-xcb-dev libxcb1-dev libxcb-xinput-dev libxcb-xkb-dev libxcb-xtest0-dev
+  libxcb-xfixes0-dev libxcb-icccm4-dev libxcb-ewmh-dev libxkbcommon-dev libxkbcommon-x11-dev
+  libxtst-dev libxi-dev
+  # accessibility, recognition
+  libatspi2.0-dev libtesseract-dev libleptonica-dev tesseract-ocr-eng libzxing-dev
+  # X11 and session services for tests
+  xvfb xauth x11-utils openbox dbus dbus-x11 at-spi2-core
+  # fonts so that offscreen and Xvfb renders show text
+  fonts-dejavu-core
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ "${#missing[@]}" -eq 0 ]; then
+  echo "install-deps: all ${#packages[@]} packages present"
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "install-deps: installing ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

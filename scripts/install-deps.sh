@@ -11,7 +11,7 @@ packages=(
   # base and core
   libfmt-dev libsqlite3-dev sqlite3 libicu-dev nlohmann-json3-dev libarchive-dev
   # Qt 6 (Widgets, Gui, DBus, Svg, Test) and the GL headers its CMake files look for
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libglx-dev libopengl-dev libegl-dev
+  qt6-base-dev qt6-base-private-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libglx-dev libopengl-dev libegl-dev
   qt6-qpa-plugins
   # X11 desktop layer
   libx11-dev libx11-xcb-dev libxcb1-dev libxcb-xinput-dev libxcb-xkb-dev libxcb-xtest0-dev

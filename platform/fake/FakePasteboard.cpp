@@ -1,0 +1,101 @@
+#include "platform/fake/FakePasteboard.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace platform::fake {
+
+FakePasteboard::FakePasteboard(std::int64_t initialChangeCount)
+    : changeCount_(initialChangeCount) {}
+
+bool FakePasteboard::answering() {
+    ++reads_;
+    return own_ || !unresponsive_;
+}
+
+std::vector<std::string> FakePasteboard::types() {
+    if (!answering()) return {};
+    std::vector<std::string> out;
+    if (!content_.filePaths.empty()) out.emplace_back(PasteboardTypes::fileURL);
+    if (content_.text) out.emplace_back(PasteboardTypes::string);
+    for (const auto& [type, bytes] : content_.data) {
+        bool seen = false;
+        for (const auto& t : out) seen = seen || t == type;
+        if (!seen) out.push_back(type);
+    }
+    return out;
+}
+
+std::vector<std::string> FakePasteboard::readFilePaths() {
+    if (!answering()) return {};
+    return content_.filePaths;
+}
+
+std::optional<std::string> FakePasteboard::readString() {
+    if (!answering()) return std::nullopt;
+    return content_.text;
+}
+
+std::optional<PasteboardBytes> FakePasteboard::readData(std::string_view type) {
+    if (!answering()) return std::nullopt;
+    for (const auto& [t, bytes] : content_.data)
+        if (t == type) return bytes;
+    return std::nullopt;
+}
+
+bool FakePasteboard::replaceOwn(Content content) {
+    if (offline_) return false;
+    content_ = std::move(content);
+    own_ = true;
+    ++changeCount_;
+    ++ownWrites_;
+    return true;
+}
+
+bool FakePasteboard::clear() { return replaceOwn({}); }
+
+bool FakePasteboard::writeString(const std::string& text) {
+    Content c;
+    c.text = text;
+    return replaceOwn(std::move(c));
+}
+
+bool FakePasteboard::writeFilePaths(const std::vector<std::string>& paths) {
+    if (paths.empty()) return false;
+    Content c;
+    c.filePaths = paths;
+    return replaceOwn(std::move(c));
+}
+
+bool FakePasteboard::writeImageFile(const std::string& path) {
+    if (offline_ || rejectImages_) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    PasteboardBytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (data.empty()) return false;
+    Content c;
+    c.filePaths = {path};
+    c.data.emplace_back(std::string(PasteboardTypes::png), std::move(data));
+    return replaceOwn(std::move(c));
+}
+
+bool FakePasteboard::writeGIF(const PasteboardBytes& data, const std::string& filePath) {
+    Content c;
+    if (!filePath.empty()) c.filePaths = {filePath};
+    c.data.emplace_back(std::string(PasteboardTypes::gif), data);
+    return replaceOwn(std::move(c));
+}
+
+void FakePasteboard::simulateForeignWrite(Content content) {
+    content_ = std::move(content);
+    own_ = false;
+    ++changeCount_;
+}
+
+void FakePasteboard::simulateOwnerQuit() {
+    content_ = {};
+    own_ = false;
+    ++changeCount_;
+}
+
+}  // namespace platform::fake

@@ -1,0 +1,19 @@
+#include "platform/fake/FakeWorkspace.h"
+
+namespace platform::fake {
+
+bool FakeWorkspace::activate(const RunningApp& app) {
+    if (app.window == 0 || goneWindows_.count(app.window)) return false;
+    activations_.push_back(app);
+    frontmost_ = app;
+    ownActive_ = isThisProgram(app);
+    return true;
+}
+
+std::optional<std::string> FakeWorkspace::iconForAppId(const std::string& appId) {
+    auto it = icons_.find(appId);
+    if (it == icons_.end()) return std::nullopt;
+    return it->second;
+}
+
+}  // namespace platform::fake

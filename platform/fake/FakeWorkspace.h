@@ -1,0 +1,58 @@
+#pragma once
+// A scripted workspace for tests: the test says which application is in front, whether one of
+// our windows is active, which icons exist and whether Reduce Motion is on. activate() of a
+// known application brings it to the front (it becomes frontmost and our window stops being
+// active) and is recorded; an application whose window the test marked gone cannot be
+// activated.
+//
+// Identity type; main thread only, like the interface.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/Workspace.h"
+
+namespace platform::fake {
+
+class FakeWorkspace final : public Workspace {
+public:
+    // `ownPid` is the pid that isThisProgram() recognises.
+    explicit FakeWorkspace(std::int64_t ownPid = 4242) : ownPid_(ownPid) {}
+
+    std::optional<RunningApp> frontmostApp() override { return frontmost_; }
+    bool thisProgramIsActive() override { return ownActive_; }
+    bool isThisProgram(const RunningApp& app) const override { return app.pid == ownPid_; }
+    bool activate(const RunningApp& app) override;
+    std::optional<std::string> iconForAppId(const std::string& appId) override;
+    bool reduceMotion() override { return reduceMotion_; }
+
+    // --- test controls ---
+    // Another application comes to the front (or, with nothing, none has been seen yet).
+    void setFrontmost(std::optional<RunningApp> app) {
+        frontmost_ = std::move(app);
+        ownActive_ = false;
+    }
+    // One of our windows takes the keyboard; the frontmost application stays what it was.
+    void setThisProgramActive(bool active) { ownActive_ = active; }
+    void setIcon(const std::string& appId, const std::string& icon) { icons_[appId] = icon; }
+    void setReduceMotion(bool on) { reduceMotion_ = on; }
+    void setWindowGone(std::uint64_t window) { goneWindows_.insert(window); }
+
+    std::int64_t ownPid() const { return ownPid_; }
+    const std::vector<RunningApp>& activations() const { return activations_; }
+
+private:
+    std::int64_t ownPid_;
+    std::optional<RunningApp> frontmost_;
+    bool ownActive_ = false;
+    bool reduceMotion_ = false;
+    std::map<std::string, std::string> icons_;
+    std::set<std::uint64_t> goneWindows_;
+    std::vector<RunningApp> activations_;
+};
+
+}  // namespace platform::fake

@@ -1,36 +1,635 @@
 #include "core/ClipStore.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <system_error>
+#include <utility>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include "base/Log.h"
+#include "base/NotificationCenter.h"
+#include "base/Text.h"
+#include "base/Uuid.h"
+#include "core/ClipStoreStatement.h"
+
+namespace fs = std::filesystem;
 
 namespace core {
 
+namespace detail {
+
+std::string storedText(std::string_view text) {
+    const auto nul = text.find('\0');
+    if (nul != std::string_view::npos) text = text.substr(0, nul);
+    if (base::text::isValidUtf8(text)) return std::string(text);
+    return base::text::repairUtf8(text);
+}
+
+std::optional<std::string> Statement::text(int column) const {
+    const unsigned char* value = sqlite3_column_text(statement_, column);
+    if (!value) return std::nullopt;
+    // strlen semantics on purpose: a column text ends at its first NUL byte.
+    std::string_view view(reinterpret_cast<const char*>(value));
+    if (base::text::isValidUtf8(view)) return std::string(view);
+    return base::text::repairUtf8(view);
+}
+
+}  // namespace detail
+
+using detail::sqlNumber;
+using detail::Statement;
+
+const char* const ClipStore::kColumns =
+    "id, kind, text, created_at, source_app, pinned, image_path, name, keyword, folder_id, "
+    "expires_at, tags, uuid, modified_at, deleted, source_bundle_id";
+
+ClipStore::Operation::Operation(ClipStore& store, Origin origin)
+    : store_(store), lock_(store.mutex_) {
+    if (store_.depth_++ == 0) store_.remoteOperation_ = origin == Origin::remote;
+    if (origin == Origin::remote) {
+        store_.applyingRemote_.fetch_add(1);
+        marked_ = true;
+    }
+}
+
+ClipStore::Operation::~Operation() {
+    std::vector<bool> posts;
+    if (--store_.depth_ == 0) {
+        posts.swap(store_.pendingPosts_);
+        store_.remoteOperation_ = false;
+    }
+    lock_.unlock();
+    for (bool remote : posts) {
+        base::UserInfo info;
+        info["remote"] = remote;
+        base::NotificationCenter::defaultCenter().post(didChangeNotification, &store_,
+                                                       std::move(info));
+    }
+    // Cleared only once the notifications are delivered, so that every observer of a remote
+    // apply's notification still reads the flag as set.
+    if (marked_) store_.applyingRemote_.fetch_sub(1);
+}
+
+namespace {
+
+// A savepoint that rolls back unless committed; savepoints nest, so operations that call
+// each other may each open one.
+class Savepoint {
+public:
+    explicit Savepoint(sqlite3* db) : db_(db) {
+        active_ = db_ && sqlite3_exec(db_, "SAVEPOINT store_op", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~Savepoint() {
+        if (active_) {
+            sqlite3_exec(db_, "ROLLBACK TO store_op", nullptr, nullptr, nullptr);
+            sqlite3_exec(db_, "RELEASE store_op", nullptr, nullptr, nullptr);
+        }
+    }
+    bool commit() {
+        if (!active_) return false;
+        active_ = false;
+        if (sqlite3_exec(db_, "RELEASE store_op", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+        sqlite3_exec(db_, "ROLLBACK TO store_op", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "RELEASE store_op", nullptr, nullptr, nullptr);
+        return false;
+    }
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+
+private:
+    sqlite3* db_;
+    bool active_ = false;
+};
+
+// Creates one folder level with mode 0700 (the data folder holds every copied text).
+void makePrivateDirectory(const fs::path& path) {
+    ::mkdir(path.c_str(), 0700);
+}
+
+void removeFile(const std::optional<std::string>& path) {
+    if (!path || path->empty()) return;
+    std::error_code ignored;
+    fs::remove(*path, ignored);
+}
+
+// rename(2) where it can; across file systems a copy and a removal.
+bool moveFile(const fs::path& from, const fs::path& to) {
+    std::error_code error;
+    fs::rename(from, to, error);
+    if (!error) return true;
+    if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, error)) return false;
+    fs::remove(from, error);
+    return true;
+}
+
+std::string joinTags(const std::vector<std::string>& tags) {
+    std::string joined;
+    for (size_t i = 0; i < tags.size(); ++i) {
+        if (i) joined += ',';
+        joined += tags[i];
+    }
+    return joined;
+}
+
+std::optional<std::string> nonEmpty(const std::optional<std::string>& text) {
+    if (!text || text->empty()) return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
 ClipStore& ClipStore::shared() {
+    // Created once, thread-safely, and never destroyed: observers and other singletons may
+    // still reach it while the process exits.
     static ClipStore* store = new ClipStore(defaultDirectory(), base::Clock::system());
     return *store;
 }
 
-ClipStore::ClipStore(const std::filesystem::path& directory, base::Clock& clock)
+fs::path ClipStore::defaultDirectory() {
+    const char* dir = std::getenv("QUORVEL_DATA_DIR");
+    if (dir && *dir) {
+        std::error_code error;
+        fs::path absolute = fs::absolute(dir, error);
+        return error ? fs::path(dir) : absolute;
+    }
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg && fs::path(xdg).is_absolute()) return fs::path(xdg) / "Quorvel";
+    const char* home = std::getenv("HOME");
+    return fs::path(home ? home : "") / ".local" / "share" / "Quorvel";
+}
+
+ClipStore::ClipStore(const fs::path& directory, base::Clock& clock)
     : directory_(directory), clock_(clock) {
     imagesDirectory_ = directory_ / "images";
     trashDirectory_ = imagesDirectory_ / ".trash";
     databaseURL_ = directory_ / "quorvel.db";
+
+    std::error_code ignored;
+    if (directory_.has_parent_path()) fs::create_directories(directory_.parent_path(), ignored);
+    makePrivateDirectory(directory_);
+    makePrivateDirectory(imagesDirectory_);
+    makePrivateDirectory(trashDirectory_);
+
+    if (sqlite3_open(databaseURL_.c_str(), &db_) != SQLITE_OK) {
+        const std::string message = "Unable to open database at " + databaseURL_.string();
+        std::fputs((message + "\n").c_str(), stderr);
+        std::fflush(stderr);
+        std::fflush(stdout);
+        std::_Exit(EXIT_FAILURE);
+    }
+    // Freed pages are zeroed, so that removed secrets and replaced texts do not linger in the
+    // file.
+    exec("PRAGMA secure_delete = ON;");
+    migrate();
+    emptyTrash();
 }
 
 ClipStore::~ClipStore() {
     if (db_) sqlite3_close(db_);
 }
 
-std::filesystem::path ClipStore::defaultDirectory() {
-    const char* dir = std::getenv("QUORVEL_DATA_DIR");
-    if (dir && *dir) return std::filesystem::absolute(dir);
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg) return std::filesystem::path(xdg) / "Quorvel";
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home ? home : "") / ".local/share/Quorvel";
+int ClipStore::retentionLimit() const {
+    std::lock_guard lock(mutex_);
+    return retentionLimit_;
 }
 
-std::vector<ClipItem> ClipStore::fetchHistory(int) { return {}; }
+void ClipStore::setRetentionLimit(int limit) {
+    std::lock_guard lock(mutex_);
+    retentionLimit_ = limit;
+}
+
+bool ClipStore::exec(std::string_view sql) {
+    if (!db_) return false;
+    const std::string text(sql);
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
+    if (rc == SQLITE_OK) return true;
+    if (message) base::out(std::string("SQLite error: ") + message);
+    sqlite3_free(message);
+    return false;
+}
+
+// Runs a statement whose failure is expected and harmless (a column that already exists).
+static void plain(sqlite3* db, const char* sql) {
+    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+void ClipStore::migrate() {
+    exec("CREATE TABLE IF NOT EXISTS clips (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+         "text TEXT NOT NULL, created_at REAL NOT NULL, source_app TEXT, "
+         "pinned INTEGER NOT NULL DEFAULT 0);");
+
+    int version = 0;
+    {
+        Statement statement(db_, "PRAGMA user_version");
+        if (statement.step() == SQLITE_ROW) version = static_cast<int>(statement.integer(0));
+    }
+
+    // Each step runs in its own transaction: a step that fails leaves the database and the
+    // stored version as they were, the ladder stops there, and the same step runs again at
+    // the next start. (Run without a transaction, a half-done step would leave e.g. a filled
+    // folders_v4 that makes every later attempt fail.)
+    auto step = [this](int from, auto&& body) -> bool {
+        if (!exec("BEGIN;")) return false;
+        if (body() && exec("PRAGMA user_version = " + std::to_string(from + 1) + ";") &&
+            exec("COMMIT;")) {
+            return true;
+        }
+        plain(db_, "ROLLBACK;");
+        return false;
+    };
+
+    bool ok = true;
+    if (ok && version <= 1) {
+        ok = step(1, [this] {
+            for (const char* column : {"kind TEXT NOT NULL DEFAULT 'text'", "image_path TEXT",
+                                       "name TEXT", "keyword TEXT", "folder_id INTEGER",
+                                       "expires_at REAL"}) {
+                plain(db_, (std::string("ALTER TABLE clips ADD COLUMN ") + column).c_str());
+            }
+            return exec("CREATE TABLE IF NOT EXISTS folders (id INTEGER PRIMARY KEY "
+                        "AUTOINCREMENT, name TEXT NOT NULL UNIQUE);");
+        });
+    }
+    if (ok && version <= 2) {
+        ok = step(2, [this] {
+            plain(db_, "ALTER TABLE clips ADD COLUMN tags TEXT");
+            return true;
+        });
+    }
+    if (ok && version <= 3) {
+        ok = step(3, [this] {
+            return exec(
+                "CREATE TABLE IF NOT EXISTS folders_v4 (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                "name TEXT NOT NULL, parent_id INTEGER);"
+                "INSERT INTO folders_v4 (id, name) SELECT id, name FROM folders;"
+                "DROP TABLE folders;"
+                "ALTER TABLE folders_v4 RENAME TO folders;");
+        });
+    }
+    if (ok && version <= 4) {
+        ok = step(4, [this] {
+            plain(db_, "ALTER TABLE clips ADD COLUMN uuid TEXT");
+            plain(db_, "ALTER TABLE clips ADD COLUMN modified_at REAL");
+            plain(db_, "ALTER TABLE clips ADD COLUMN deleted INTEGER NOT NULL DEFAULT 0");
+            plain(db_, "ALTER TABLE folders ADD COLUMN uuid TEXT");
+            return exec(
+                "UPDATE clips SET uuid = lower(hex(randomblob(16))) WHERE uuid IS NULL;"
+                "UPDATE clips SET modified_at = created_at WHERE modified_at IS NULL;"
+                "UPDATE folders SET uuid = lower(hex(randomblob(16))) WHERE uuid IS NULL;");
+        });
+    }
+    if (ok && version <= 5) {
+        ok = step(5, [this] {
+            plain(db_, "ALTER TABLE folders ADD COLUMN modified_at REAL");
+            plain(db_, "ALTER TABLE folders ADD COLUMN deleted INTEGER NOT NULL DEFAULT 0");
+            // The migration time in whole seconds, from the store's clock.
+            const auto seconds = static_cast<int64_t>(clock_.now());
+            return exec("UPDATE folders SET modified_at = " + sqlNumber(seconds) +
+                        " WHERE modified_at IS NULL;"
+                        "CREATE TABLE IF NOT EXISTS sync_meta (uuid TEXT PRIMARY KEY, record BLOB);");
+        });
+    }
+    if (ok && version <= 6) {
+        ok = step(6, [this] {
+            plain(db_, "ALTER TABLE clips ADD COLUMN source_bundle_id TEXT");
+            plain(db_, "ALTER TABLE folders ADD COLUMN color TEXT");
+            return true;
+        });
+    }
+
+    // The full-text part runs at every start, whatever the ladder did.
+    bool hadIndex = false;
+    {
+        Statement probe(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'clips_fts'");
+        hadIndex = probe.step() == SQLITE_ROW;
+    }
+    exec("CREATE VIRTUAL TABLE IF NOT EXISTS clips_fts USING fts5(text, content='clips', "
+         "content_rowid='id');");
+    if (!hadIndex) exec("INSERT INTO clips_fts(clips_fts) VALUES ('rebuild');");
+    exec("CREATE TRIGGER IF NOT EXISTS clips_ai AFTER INSERT ON clips BEGIN "
+         "INSERT INTO clips_fts(rowid, text) VALUES (new.id, new.text); END;"
+         "CREATE TRIGGER IF NOT EXISTS clips_ad AFTER DELETE ON clips BEGIN "
+         "INSERT INTO clips_fts(clips_fts, rowid, text) VALUES ('delete', old.id, old.text); END;");
+    // The history order and the count pruning walk this index instead of sorting the whole
+    // table. It needs the columns of version 5; on an older schema it simply is not there.
+    plain(db_, "CREATE INDEX IF NOT EXISTS clips_history ON clips(pinned, created_at) "
+               "WHERE name IS NULL AND deleted = 0;");
+}
+
+fs::path ClipStore::trashPath(int64_t id, const std::string& imagePath) const {
+    return trashDirectory_ / (std::to_string(id) + "-" + fs::path(imagePath).filename().string());
+}
+
+void ClipStore::emptyTrash() {
+    std::error_code error;
+    fs::directory_iterator it(trashDirectory_, error);
+    if (error) return;
+    std::vector<fs::path> entries;
+    for (const auto& entry : it) entries.push_back(entry.path());
+    for (const fs::path& file : entries) {
+        const std::string name = file.filename().string();
+        const auto dash = name.find('-');
+        int64_t id = 0;
+        const auto parsed = std::from_chars(name.data(), name.data() + (dash == std::string::npos ? 0 : dash), id);
+        if (dash == std::string::npos || parsed.ec != std::errc() || parsed.ptr != name.data() + dash) {
+            fs::remove(file, error);
+            continue;
+        }
+        Statement statement(db_, "SELECT deleted, image_path FROM clips WHERE id = " + sqlNumber(id));
+        const int rc = statement.step();
+        if (rc == SQLITE_ROW && statement.integer(0) != 1) {
+            // Live again (restored, or revived by a newer remote record) while its file was
+            // still in the trash: put the file back where the row expects it.
+            const auto path = statement.text(1);
+            if (path && !path->empty() && !fs::exists(*path, error) && moveFile(file, *path)) continue;
+            fs::remove(file, error);
+        } else if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+            fs::remove(file, error);
+        }
+        // A failing query (unreadable database) leaves the file: it may still be needed.
+    }
+}
+
+void ClipStore::notifyChangeLocked() { pendingPosts_.push_back(remoteOperation_); }
+
+// ---- Writes -------------------------------------------------------------------------------
+
+std::optional<ClipItem> ClipStore::insert(const std::string& text, ClipKind kind,
+                                          const std::optional<std::string>& sourceApp,
+                                          const std::optional<std::string>& sourceBundleId,
+                                          const std::optional<std::string>& imagePath,
+                                          std::optional<Time> expiresAt) {
+    Operation operation(*this);
+    const std::string stored = detail::storedText(text);
+    if (kind == ClipKind::text) {
+        const auto head = fetchHistoryLocked(1);
+        if (!head.empty() && base::text::canonicallyEqual(head.front().text, stored)) {
+            Statement refresh(db_, "UPDATE clips SET created_at = ? WHERE id = ?");
+            refresh.bind(1, clock_.now());
+            refresh.bind(2, head.front().id);
+            refresh.run();
+            return std::nullopt;
+        }
+    }
+
+    const Time now = clock_.now();
+    const std::string uuid = base::newUuid();
+    Savepoint transaction(db_);
+    Statement statement(db_,
+                        "INSERT INTO clips (text, kind, created_at, source_app, image_path, "
+                        "expires_at, uuid, modified_at, source_bundle_id) "
+                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    statement.bind(1, std::string_view(stored));
+    statement.bind(2, rawValue(kind));
+    statement.bind(3, now);
+    statement.bind(4, sourceApp);
+    statement.bind(5, imagePath);
+    statement.bind(6, expiresAt);
+    statement.bind(7, std::string_view(uuid));
+    statement.bind(8, now);
+    statement.bind(9, sourceBundleId);
+    // Without a new row there is no id to hand out: returning the connection's last row id
+    // would name an earlier clip, which callers would then change.
+    if (!statement.run()) return std::nullopt;
+    const int64_t id = sqlite3_last_insert_rowid(db_);
+    std::vector<std::string> prunedImages = enforceRetentionLocked();
+    if (!transaction.commit()) return std::nullopt;
+    for (const auto& path : prunedImages) removeFile(path);
+    notifyChangeLocked();
+
+    ClipItem item;
+    item.id = id;
+    item.kind = kind;
+    item.text = stored;
+    item.createdAt = now;
+    item.sourceApp = sourceApp ? std::optional(detail::storedText(*sourceApp)) : std::nullopt;
+    item.pinned = false;
+    item.imagePath = imagePath ? std::optional(detail::storedText(*imagePath)) : std::nullopt;
+    item.expiresAt = expiresAt;
+    item.uuid = uuid;
+    item.modifiedAt = now;
+    item.sourceBundleId =
+        sourceBundleId ? std::optional(detail::storedText(*sourceBundleId)) : std::nullopt;
+    return item;
+}
+
+std::vector<std::string> ClipStore::enforceRetentionLocked() {
+    std::vector<std::string> images;
+    if (retentionLimit_ < 1) return images;
+    // Collect the clips beyond the limit first: their image files go too (they were left on
+    // disk before, where nothing would ever remove them), and the UPDATE then names only the
+    // few ids concerned instead of running the ordered subquery a second time.
+    Statement select(db_,
+                     "SELECT id, image_path FROM clips WHERE name IS NULL AND pinned = 0 AND "
+                     "deleted = 0 ORDER BY created_at DESC LIMIT -1 OFFSET " +
+                         sqlNumber(static_cast<int64_t>(retentionLimit_)));
+    std::string ids;
+    while (select.step() == SQLITE_ROW) {
+        if (!ids.empty()) ids += ", ";
+        ids += sqlNumber(select.integer(0));
+        if (auto path = select.text(1); path && !path->empty()) images.push_back(*path);
+    }
+    if (ids.empty()) return {};
+    if (!exec("UPDATE clips SET deleted = 1, modified_at = " + sqlNumber(clock_.now()) +
+              " WHERE id IN (" + ids + ");")) {
+        return {};
+    }
+    return images;
+}
+
+int64_t ClipStore::createSnippet(const std::string& name, const std::string& text,
+                                 const std::optional<std::string>& keyword,
+                                 std::optional<int64_t> folderId) {
+    Operation operation(*this);
+    const Time now = clock_.now();
+    const std::string uuid = base::newUuid();
+    Statement statement(db_,
+                        "INSERT INTO clips (text, kind, created_at, name, keyword, folder_id, "
+                        "uuid, modified_at) VALUES (?, 'text', ?, ?, ?, ?, ?, ?)");
+    statement.bind(1, std::string_view(text));
+    statement.bind(2, now);
+    statement.bind(3, std::string_view(name));
+    statement.bind(4, nonEmpty(keyword));
+    statement.bind(5, folderId);
+    statement.bind(6, std::string_view(uuid));
+    statement.bind(7, now);
+    const bool inserted = statement.run();
+    notifyChangeLocked();
+    return inserted ? sqlite3_last_insert_rowid(db_) : 0;
+}
+
+void ClipStore::touchLocked(int64_t id) {
+    exec("UPDATE clips SET modified_at = " + sqlNumber(clock_.now()) + " WHERE id = " +
+         sqlNumber(id) + ";");
+    notifyChangeLocked();
+}
+
+void ClipStore::setPinned(int64_t id, bool pinned) {
+    Operation operation(*this);
+    exec(std::string("UPDATE clips SET pinned = ") + (pinned ? "1" : "0") + " WHERE id = " +
+         sqlNumber(id) + ";");
+    touchLocked(id);
+}
+
+void ClipStore::promoteToSnippet(int64_t id, const std::string& name,
+                                 const std::optional<std::string>& keyword,
+                                 std::optional<int64_t> folderId) {
+    Operation operation(*this);
+    Statement statement(db_, "UPDATE clips SET name = ?, keyword = ?, folder_id = ?, "
+                             "expires_at = NULL WHERE id = ?");
+    statement.bind(1, std::string_view(name));
+    statement.bind(2, nonEmpty(keyword));
+    statement.bind(3, folderId);
+    statement.bind(4, id);
+    statement.run();
+    touchLocked(id);
+}
+
+void ClipStore::setFolder(int64_t id, std::optional<int64_t> folderId) {
+    Operation operation(*this);
+    exec("UPDATE clips SET folder_id = " + (folderId ? sqlNumber(*folderId) : std::string("NULL")) +
+         " WHERE id = " + sqlNumber(id) + ";");
+    touchLocked(id);
+}
+
+void ClipStore::setTags(int64_t id, const std::vector<std::string>& tags) {
+    Operation operation(*this);
+    std::vector<std::string> normalised;
+    for (const auto& tag : tags) {
+        std::string value = base::text::toLower(base::text::trimSpacesAndTabs(detail::storedText(tag)));
+        if (!value.empty()) normalised.push_back(std::move(value));
+    }
+    Statement statement(db_, "UPDATE clips SET tags = ? WHERE id = ?");
+    if (normalised.empty()) statement.bindNull(1);
+    else statement.bind(1, std::string_view(joinTags(normalised)));
+    statement.bind(2, id);
+    statement.run();
+    touchLocked(id);
+}
+
+void ClipStore::updateText(int64_t id, const std::string& text) {
+    Operation operation(*this);
+    // Only this clip's index entry changes: the old text leaves the index exactly as it is
+    // stored, the new one goes in. Rebuilding the whole index instead costs time in
+    // proportion to the table (half a second at 100,000 clips) for every text change.
+    const std::string where = " WHERE id = " + sqlNumber(id);
+    Savepoint transaction(db_);
+    bool ok = exec("INSERT INTO clips_fts(clips_fts, rowid, text) SELECT 'delete', id, text "
+                   "FROM clips" + where + ";");
+    if (ok) {
+        Statement statement(db_, "UPDATE clips SET text = ? WHERE id = ?");
+        statement.bind(1, std::string_view(text));
+        statement.bind(2, id);
+        ok = statement.run();
+    }
+    ok = ok && exec("INSERT INTO clips_fts(rowid, text) SELECT id, text FROM clips" + where + ";");
+    if (ok) transaction.commit();
+    touchLocked(id);
+}
+
+void ClipStore::deleteLocked(int64_t id) {
+    if (const auto item = clipLocked(id); item && item->imagePath && !item->imagePath->empty()) {
+        // The deletion can still be undone (restore), so the file waits in the trash instead
+        // of being destroyed; trash of clips that stay deleted is emptied at the next start.
+        std::error_code error;
+        if (fs::exists(*item->imagePath, error)) {
+            if (!moveFile(*item->imagePath, trashPath(id, *item->imagePath))) {
+                removeFile(item->imagePath);
+            }
+        }
+    }
+    exec("UPDATE clips SET deleted = 1, modified_at = " + sqlNumber(clock_.now()) +
+         " WHERE id = " + sqlNumber(id) + ";");
+    notifyChangeLocked();
+}
+
+void ClipStore::deleteClip(int64_t id) {
+    Operation operation(*this);
+    deleteLocked(id);
+}
+
+void ClipStore::restore(int64_t id) {
+    Operation operation(*this);
+    exec("UPDATE clips SET deleted = 0, modified_at = " + sqlNumber(clock_.now()) +
+         " WHERE id = " + sqlNumber(id) + ";");
+    restoreImageLocked(id);
+    notifyChangeLocked();
+}
+
+void ClipStore::restoreImageLocked(int64_t id) {
+    const auto item = clipLocked(id);
+    if (!item || item->deleted || !item->imagePath || item->imagePath->empty()) return;
+    const fs::path trashed = trashPath(id, *item->imagePath);
+    std::error_code error;
+    if (!fs::exists(trashed, error)) return;
+    if (fs::exists(*item->imagePath, error)) {
+        fs::remove(trashed, error);
+        return;
+    }
+    moveFile(trashed, *item->imagePath);
+}
+
+void ClipStore::enforceAgeRetention(int maxAgeDays) {
+    Operation operation(*this);
+    if (maxAgeDays <= 0) return;
+    const Time cutoff = clock_.now() - static_cast<double>(maxAgeDays) * 86400.0;
+    const std::string where = " WHERE created_at < " + sqlNumber(cutoff) +
+                              " AND pinned = 0 AND name IS NULL AND folder_id IS NULL AND deleted = 0";
+    Statement select(db_, "SELECT image_path FROM clips" + where);
+    bool any = false;
+    std::vector<std::string> images;
+    while (select.step() == SQLITE_ROW) {
+        any = true;
+        if (auto path = select.text(0); path && !path->empty()) images.push_back(*path);
+    }
+    if (!any) return;
+    for (const auto& path : images) removeFile(path);
+    exec("UPDATE clips SET deleted = 1, modified_at = " + sqlNumber(clock_.now()) + where + ";");
+    notifyChangeLocked();
+}
+
+void ClipStore::clearUnpinned() {
+    Operation operation(*this);
+    for (const auto& item : fetchHistoryLocked(100000)) {
+        if (!item.pinned) removeFile(item.imagePath);
+    }
+    exec("UPDATE clips SET deleted = 1, modified_at = " + sqlNumber(clock_.now()) +
+         " WHERE pinned = 0 AND name IS NULL AND deleted = 0;");
+    notifyChangeLocked();
+}
+
+bool ClipStore::sweepExpired() {
+    Operation operation(*this);
+    // Expired clips are detected secrets. They are never synced or exported, and nothing may
+    // bring them back, so they are removed for good: the row, its index entry (through the
+    // delete trigger) and the image file, with secure_delete zeroing the freed pages. Rows
+    // already marked deleted (by the user, or by pruning) go as well, without a notification,
+    // since nothing visible changes.
+    Statement select(db_, std::string("SELECT ") + kColumns +
+                              " FROM clips WHERE expires_at IS NOT NULL AND expires_at < " +
+                              sqlNumber(clock_.now()));
+    const auto expired = rows(select.release());
+    bool anyLive = false;
+    for (const auto& item : expired) {
+        removeFile(item.imagePath);
+        std::error_code error;
+        if (item.imagePath && !item.imagePath->empty()) {
+            fs::remove(trashPath(item.id, *item.imagePath), error);
+        }
+        if (!exec("DELETE FROM clips WHERE id = " + sqlNumber(item.id) + ";")) continue;
+        if (!item.deleted) {
+            anyLive = true;
+            notifyChangeLocked();
+        }
+    }
+    // A deleted row's terms stay in the older index segments (a later delete only masks them)
+    // until those segments are merged; merging them now drops the secret's terms from the
+    // file. This runs only when something expired.
+    if (!expired.empty()) exec("INSERT INTO clips_fts(clips_fts) VALUES ('optimize');");
+    return anyLive;
+}
 
 }  // namespace core

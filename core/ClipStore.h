@@ -128,18 +128,28 @@ private:
     class Operation;
     friend class Operation;
 
-    void exec(std::string_view sql);
+    // The sixteen-column select list every clip query uses, in the row reader's order.
+    static const char* const kColumns;
+
+    // One-shot runner: prints "SQLite error: <message>" on standard output on failure.
+    bool exec(std::string_view sql);
+    // Steps the statement, reading each row as a ClipItem; always finalises it.
     std::vector<ClipItem> rows(sqlite3_stmt* statement);
     void migrate();
     void emptyTrash();
-    void notifyChange();
+    std::filesystem::path trashPath(int64_t id, const std::string& imagePath) const;
 
+    // The *Locked helpers run inside an Operation.
+    // Queues one change notification for the end of the outermost operation.
+    void notifyChangeLocked();
     std::vector<ClipItem> fetchHistoryLocked(int limit);
     std::vector<ClipItem> fetchSnippetsLocked();
     std::optional<ClipItem> clipLocked(int64_t id);
     void touchLocked(int64_t id);
-    void enforceRetentionLocked();
+    // Marks the clips beyond the limit deleted; returns their image paths for removal.
+    std::vector<std::string> enforceRetentionLocked();
     void deleteLocked(int64_t id);
+    void restoreImageLocked(int64_t id);
 
     std::filesystem::path directory_;
     std::filesystem::path imagesDirectory_;
@@ -148,9 +158,10 @@ private:
     base::Clock& clock_;
     sqlite3* db_ = nullptr;
 
-    std::recursive_mutex mutex_;
+    mutable std::recursive_mutex mutex_;
     int depth_ = 0;            // nesting of Operation on the owning thread; under mutex_
-    int pendingPosts_ = 0;     // notifications to post once the outermost Operation ends
+    std::vector<bool> pendingPosts_;  // notifications (remote or not) for the outermost end
+    bool remoteOperation_ = false;    // the outermost operation is a remote apply
     int retentionLimit_ = 10000;
     std::atomic<int> applyingRemote_{0};
 };

@@ -1,0 +1,119 @@
+#pragma once
+// Internal to the ClipStore sources: an owning prepared statement with typed binds and reads,
+// and the number formatting of statement text. Not part of the store's public interface.
+// Used only under the store's lock, on its connection.
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <sqlite3.h>
+
+#include "core/ClipStore.h"
+
+namespace core::detail {
+
+// A text as SQLite keeps it: cut at the first NUL (SQLite reads bound texts as C strings) and
+// with ill-formed UTF-8 replaced, so that what is stored, indexed and read back is one value.
+std::string storedText(std::string_view text);
+
+// Integers and doubles written into statement text: decimal integers; doubles in the shortest
+// form that reads back to the same value, independent of the locale.
+inline std::string sqlNumber(int64_t value) { return std::to_string(value); }
+inline std::string sqlNumber(double value) {
+    // Infinities and NaN have no SQL literal; NULL compares as unknown, so such a bound
+    // matches no row instead of breaking the statement.
+    if (!std::isfinite(value)) return "NULL";
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+class Statement {
+public:
+    Statement(sqlite3* db, std::string_view sql) {
+        if (db) sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &statement_, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(statement_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return statement_ != nullptr; }
+    sqlite3_stmt* get() const { return statement_; }
+    // Hands the statement over (the row reader finalises it).
+    sqlite3_stmt* release() {
+        sqlite3_stmt* s = statement_;
+        statement_ = nullptr;
+        return s;
+    }
+
+    // Parameters are numbered from 1, as in SQLite.
+    void bind(int index, std::string_view text) {
+        const std::string value = storedText(text);
+        sqlite3_bind_text(statement_, index, value.c_str(), static_cast<int>(value.size()),
+                          SQLITE_TRANSIENT);
+    }
+    void bind(int index, const std::optional<std::string>& text) {
+        if (text) bind(index, std::string_view(*text));
+        else sqlite3_bind_null(statement_, index);
+    }
+    void bind(int index, int64_t value) { sqlite3_bind_int64(statement_, index, value); }
+    void bind(int index, std::optional<int64_t> value) {
+        if (value) sqlite3_bind_int64(statement_, index, *value);
+        else sqlite3_bind_null(statement_, index);
+    }
+    void bind(int index, double value) { sqlite3_bind_double(statement_, index, value); }
+    void bind(int index, std::optional<double> value) {
+        if (value) sqlite3_bind_double(statement_, index, *value);
+        else sqlite3_bind_null(statement_, index);
+    }
+    void bindBlob(int index, const void* data, int size) {
+        sqlite3_bind_blob(statement_, index, data, size, SQLITE_TRANSIENT);
+    }
+    void bindNull(int index) { sqlite3_bind_null(statement_, index); }
+
+    // SQLITE_ROW, SQLITE_DONE or an error code; a statement that failed to prepare steps as an
+    // error.
+    int step() { return statement_ ? sqlite3_step(statement_) : SQLITE_MISUSE; }
+    bool run() { return step() == SQLITE_DONE; }
+
+    int64_t integer(int column) const { return sqlite3_column_int64(statement_, column); }
+    double real(int column) const { return sqlite3_column_double(statement_, column); }
+    bool isNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
+    // Read up to the first NUL byte, ill-formed UTF-8 repaired.
+    std::optional<std::string> text(int column) const;
+
+private:
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+}  // namespace core::detail
+
+namespace core {
+
+// One public operation: holds the store-wide lock for its whole run. Nested operations (an
+// insert reading the history, a sweep deleting) re-enter the recursive lock; the notifications
+// collected meanwhile are posted by the outermost one after it has released the lock, so that
+// observers may call the store again.
+//
+// A remote operation (a sync apply) marks the store as applying remote changes from the moment
+// it holds the lock until its notifications have been delivered, and its notifications carry
+// "remote" = true in their user info.
+class ClipStore::Operation {
+public:
+    enum class Origin { local, remote };
+    explicit Operation(ClipStore& store, Origin origin = Origin::local);
+    ~Operation();
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+private:
+    ClipStore& store_;
+    std::unique_lock<std::recursive_mutex> lock_;
+    bool marked_ = false;
+};
+
+}  // namespace core

@@ -1,0 +1,230 @@
+// Queries and search: lists, the search with its full-text, snippet and tag parts, counts,
+// lookups, and hostile query texts.
+#include <memory>
+#include <set>
+
+#include <gtest/gtest.h>
+#include <unicode/timezone.h>
+
+#include "StoreFixture.h"
+
+namespace core::testing {
+namespace {
+
+class ClipStoreQueryTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        open();
+    }
+    int64_t add(const std::string& text, std::vector<std::string> tags = {}) {
+        clock.advance(1);
+        const auto item = store->insert(text, ClipKind::text);
+        if (item && !tags.empty()) store->setTags(item->id, tags);
+        return item ? item->id : 0;
+    }
+};
+
+TEST_F(ClipStoreQueryTest, HistoryAndSnippetListsOrder) {
+    const int64_t a = add("a");
+    add("b");
+    const int64_t c = add("c");
+    store->setPinned(a, true);
+    store->deleteClip(c);
+    auto snippet = [&](const char* name, const char* text, std::optional<int64_t> folder) {
+        clock.advance(1);
+        store->createSnippet(name, text, std::nullopt, folder);
+    };
+    snippet("beta", "s1", 2);
+    snippet("Alpha", "s2", 2);
+    snippet("zulu", "s3", std::nullopt);
+    snippet("\u00c9cole", "s4", std::nullopt);  // NOCASE folds ASCII only: after "zulu"
+    snippet("echo", "s5", std::nullopt);
+    EXPECT_EQ(texts(store->fetchHistory(10)), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(texts(store->fetchHistory(1)), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(texts(store->fetchSnippets()), (std::vector<std::string>{"s5", "s3", "s4", "s2", "s1"}));
+    EXPECT_EQ(texts(store->allClips()), (std::vector<std::string>{"s5", "s4", "s3", "s2", "s1", "b", "a"}));
+}
+
+TEST_F(ClipStoreQueryTest, LookupsFindDeletedClipsAndKeywordsMatchExactly) {
+    const int64_t id = add("gone");
+    store->deleteClip(id);
+    const auto byId = store->clip(id);
+    ASSERT_TRUE(byId);
+    EXPECT_TRUE(byId->deleted);
+    EXPECT_EQ(store->clipByUuid(byId->uuid)->id, id);
+    EXPECT_FALSE(store->clipByUuid("no such uuid"));
+    EXPECT_FALSE(store->clip(12345));
+
+    store->createSnippet("Sig", "Regards", std::string(":sig"));
+    store->createSnippet("Caf", "x", std::string("caf\u00e9"));
+    EXPECT_EQ(store->snippetForKeyword(":sig")->text, "Regards");
+    EXPECT_FALSE(store->snippetForKeyword(":SIG"));
+    EXPECT_FALSE(store->snippetForKeyword(":sig "));
+    EXPECT_FALSE(store->snippetForKeyword(""));
+    EXPECT_EQ(store->snippetForKeyword("cafe\u0301")->text, "x");
+}
+
+TEST_F(ClipStoreQueryTest, EmptyQueryIsSnippetsThenHistory) {
+    add("one");
+    add("two");
+    store->createSnippet("b", "snip b");
+    store->createSnippet("a", "snip a");
+    EXPECT_EQ(texts(store->search("", 1)), (std::vector<std::string>{"snip a", "snip b", "two"}));
+}
+
+TEST_F(ClipStoreQueryTest, FullTextMatchesWordPrefixesInAnyOrder) {
+    struct Case {
+        const char* name;
+        std::string query;
+        std::vector<std::string> expected;
+    };
+    add("the quick brown fox");
+    add("quick silver");
+    add("caf\u00e9 latte");
+    add("say \"hi\" there");
+    add("year AND NEAR OR NOT col:x ^caret -minus (paren)");
+    const Case cases[] = {
+        {"one_prefix", "qui", {"quick silver", "the quick brown fox"}},
+        {"two_words_any_order", "fox qu", {"the quick brown fox"}},
+        {"one_of_two_missing", "quick dog", {}},
+        {"accents_folded", "cafe", {"caf\u00e9 latte"}},
+        {"quote_in_second_word", "say \"hi", {"say \"hi\" there"}},
+        {"lone_quote", "\"", {}},
+        {"operator_words_literal", "AND NEAR", {"year AND NEAR OR NOT col:x ^caret -minus (paren)"}},
+        {"column_filter_literal", "col:x", {"year AND NEAR OR NOT col:x ^caret -minus (paren)"}},
+        {"caret_minus_paren_literal", "^caret -minus (paren", {"year AND NEAR OR NOT col:x ^caret -minus (paren)"}},
+        {"only_operator", "OR", {"year AND NEAR OR NOT col:x ^caret -minus (paren)"}},
+        {"star_alone", "*", {}},
+        {"spaces_only", "   ", {}},
+        {"tab_stays_inside_a_word", "quick\tsilver", {"quick silver"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(texts(store->search(c.query, 50)), c.expected) << c.name;
+    }
+    EXPECT_TRUE(takeOut().empty());
+}
+
+TEST_F(ClipStoreQueryTest, FullTextOrderIsSnippetsPinnedNewest) {
+    const int64_t old = add("word old");
+    add("word new");
+    store->setPinned(old, true);
+    store->createSnippet("zz", "word snippet");
+    add("other");
+    store->deleteClip(add("word deleted"));
+    EXPECT_EQ(texts(store->search("word", 50)),
+              (std::vector<std::string>{"word snippet", "word old", "word new"}));
+}
+
+TEST_F(ClipStoreQueryTest, SnippetMatchesGoInFrontInReverseListOrder) {
+    store->createSnippet("Alpha sig", "first body");
+    store->createSnippet("Beta sig", "second body");
+    store->createSnippet("Gamma", "sig in body");     // found by the full-text part: stays
+    store->createSnippet("Delta", "x", std::string(";SIGN"));  // keyword, lower-cased
+    add("sig plain");
+    EXPECT_EQ(texts(store->search("SIG", 2)),
+              (std::vector<std::string>{"x", "second body", "first body", "sig in body", "sig plain"}));
+    // A space is not an empty query: no full-text rows, but names holding a space match.
+    EXPECT_EQ(texts(store->search(" ", 10)), (std::vector<std::string>{"second body", "first body"}));
+}
+
+TEST_F(ClipStoreQueryTest, TagMatchesGoInFrontOldestFirst) {
+    add("older", {"work"});
+    add("newer", {"homework"});
+    add("abc tagged", {"abc"});
+    store->deleteClip(add("deleted", {"work"}));
+    add("unrelated");
+    EXPECT_EQ(texts(store->search("#wor", 10)), (std::vector<std::string>{"older", "newer"}));
+    EXPECT_EQ(texts(store->search("#WOR", 10)), (std::vector<std::string>{"older", "newer"}));
+    EXPECT_TRUE(store->search("#", 10).empty());
+    EXPECT_EQ(texts(store->search("a_c", 10)), (std::vector<std::string>{"abc tagged"}));
+    // Only one "#" is removed.
+    EXPECT_TRUE(store->search("##work", 10).empty());
+}
+
+TEST_F(ClipStoreQueryTest, ResultMayExceedTheLimitButHoldsNoClipTwice) {
+    for (int i = 0; i < 3; ++i) add("note " + std::to_string(i), {"note"});
+    store->createSnippet("note snippet", "body");
+    const auto result = store->search("note", 2);
+    EXPECT_EQ(result.size(), 3u);
+    std::set<int64_t> ids;
+    for (const auto& item : result) ids.insert(item.id);
+    EXPECT_EQ(ids.size(), result.size());
+}
+
+TEST_F(ClipStoreQueryTest, HostileQueriesChangeNothing) {
+    add("keep me", {"t"});
+    clock.advance(1);
+    store->createSnippet("s", "snippet");
+    std::string manyWords;
+    for (int i = 0; i < 10000; ++i) manyWords += "w" + std::to_string(i) + " ";
+    const std::string queries[] = {
+        std::string("ke\0ep", 5),
+        "\xff\xfe\x80",
+        "'; DROP TABLE clips; --",
+        "%' OR 1=1 --",
+        "\") OR 1 --",
+        "NEAR(keep me)",
+        "text:keep",
+        manyWords,
+        std::string(100000, 'k'),
+    };
+    for (const auto& query : queries) {
+        store->search(query, 10);
+        store->snippetForKeyword(query);
+        store->clipByUuid(query);
+    }
+    EXPECT_EQ(texts(store->allClips()), (std::vector<std::string>{"snippet", "keep me"}));
+    EXPECT_EQ(raw().integer("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('clips', 'clips_fts')"), 2);
+    // A query cut at its NUL searches for what comes before it.
+    EXPECT_TRUE(store->search(std::string("zz\0keep", 7), 10).empty());
+    EXPECT_EQ(texts(store->search(std::string("kee\0zz", 6), 10)), (std::vector<std::string>{"keep me"}));
+}
+
+TEST_F(ClipStoreQueryTest, TagCountsIncludeDeletedClipsOtherCountsDoNot) {
+    add("a", {"work", "work", "home"});
+    store->deleteClip(add("b", {"gone"}));
+    const auto counts = store->tagCounts();
+    ASSERT_EQ(counts.size(), 3u);
+    EXPECT_EQ(counts[0], (ClipStore::TagCount{"work", 2}));
+    EXPECT_EQ(store->allTags(1), (std::vector<std::string>{"work"}));
+    EXPECT_EQ(store->allTags(0).size(), 0u);
+    EXPECT_EQ(store->allTags(10).size(), 3u);
+
+    store->insert("img", ClipKind::image, "Paint", "org.paint");
+    store->insert("img2", ClipKind::image, "Paint");
+    store->deleteClip(store->insert("img3", ClipKind::image, "Paint")->id);
+    for (const char* name : {"f1", "f2", "f3"}) store->insert(name, ClipKind::file, "Files");
+    raw().exec("INSERT INTO clips (text, created_at, kind, source_app) VALUES ('v', 1, 'video', 'Player')");
+    EXPECT_EQ(store->kindCounts(), (std::vector<ClipStore::KindCount>{{ClipKind::file, 3},
+                                                                      {ClipKind::image, 2},
+                                                                      {ClipKind::text, 1}}));
+    const auto apps = store->sourceAppCounts(2);
+    ASSERT_EQ(apps.size(), 2u);
+    EXPECT_EQ(apps[0], (ClipStore::SourceAppCount{"Files", std::nullopt, 3}));
+    EXPECT_EQ(apps[1].app, "Paint");
+    EXPECT_EQ(apps[1].count, 2);
+}
+
+TEST_F(ClipStoreQueryTest, CapturedTodayCountsFromLocalMidnight) {
+    std::unique_ptr<icu::TimeZone> saved(icu::TimeZone::createDefault());
+    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Europe/Berlin"));
+    // 2023-11-14 23:59:00 in Berlin (UTC+1).
+    clock.set(1'700'002'740.0 - 1.0);
+    store->insert("yesterday", ClipKind::text);
+    const int64_t repeated = store->insert("repeat me", ClipKind::text)->id;
+    store->insert("last", ClipKind::text);
+    clock.advance(120);  // 00:01 the next day
+    EXPECT_EQ(store->capturedTodayCount(), 0);
+    store->insert("today", ClipKind::text);
+    store->createSnippet("s", "snippet today");
+    EXPECT_EQ(store->capturedTodayCount(), 2);
+    // A repeated copy of yesterday's clip moves it to today (it must be the head).
+    store->setPinned(repeated, true);
+    EXPECT_FALSE(store->insert("repeat me", ClipKind::text));
+    EXPECT_EQ(store->capturedTodayCount(), 3);
+    icu::TimeZone::adoptDefault(saved.release());
+}
+
+}  // namespace
+}  // namespace core::testing

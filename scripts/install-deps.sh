@@ -23,6 +23,8 @@ packages=(
   xvfb xauth x11-utils openbox dbus dbus-x11 at-spi2-core
   # fonts so that offscreen and Xvfb renders show text
   fonts-dejavu-core
+  # icon theme the UI kit maps its symbol names to
+  adwaita-icon-theme
 )
 
 missing=()

@@ -1,0 +1,123 @@
+#include "app/kit/TextLayout.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+
+namespace kit {
+
+namespace {
+
+const QString kEllipsis = QStringLiteral("\u2026");
+
+// Grapheme boundaries of `s`, ascending, 0 and s.size() included.
+std::vector<qsizetype> graphemeBoundaries(const QString& s) {
+    std::vector<qsizetype> out;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+    out.push_back(0);
+    while (finder.toNextBoundary() != -1) out.push_back(finder.position());
+    if (out.back() != s.size()) out.push_back(s.size());
+    return out;
+}
+
+QString trimmedRight(QString s) {
+    while (!s.isEmpty() && s.back().isSpace()) s.chop(1);
+    return s;
+}
+
+}  // namespace
+
+QString elideTail(const QString& line, const QFont& font, double width, bool force) {
+    const QFontMetricsF fm(font);
+    if (!force && fm.horizontalAdvance(line) <= width) return line;
+    const auto bounds = graphemeBoundaries(line);
+    // Binary search on the number of whole graphemes kept.
+    size_t lo = 0, hi = bounds.size() - 1;
+    while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        const QString candidate = trimmedRight(line.left(bounds[mid])) + kEllipsis;
+        if (fm.horizontalAdvance(candidate) <= width) {
+            lo = mid;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    const QString kept = trimmedRight(line.left(bounds[lo]));
+    // Even "…" alone may not fit a tiny width; it is still shown, as the sign that text is cut.
+    return kept + kEllipsis;
+}
+
+TextBlock layoutText(const QString& text, const QFont& font, double width, int maxLines) {
+    TextBlock block;
+    const QFontMetricsF fm(font);
+    block.lineHeight = fm.lineSpacing();
+    block.ascent = fm.ascent();
+    if (width <= 0) return block;
+
+    QString prepared = text;
+    prepared.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    prepared.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QStringList paragraphs = prepared.split(QLatin1Char('\n'));
+
+    auto full = [&] { return maxLines > 0 && block.lines.size() >= maxLines; };
+    for (qsizetype pi = 0; pi < paragraphs.size(); ++pi) {
+        if (full()) {
+            block.elided = true;
+            break;
+        }
+        const QString& para = paragraphs[pi];
+        if (para.isEmpty()) {
+            block.lines << QString();
+            continue;
+        }
+        QTextLayout layout(para, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        while (true) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid()) break;
+            line.setLineWidth(width);
+            const qsizetype start = line.textStart();
+            const qsizetype len = line.textLength();
+            const bool lastAllowed = maxLines > 0 && block.lines.size() == maxLines - 1;
+            if (lastAllowed) {
+                // The last line that may show: the rest of this paragraph, and any paragraph
+                // after it, must fit in it or be cut with the ellipsis.
+                const QString rest = para.mid(start);
+                const bool more = pi + 1 < paragraphs.size();
+                const QString shown = elideTail(trimmedRight(rest), font, width, more);
+                block.elided = more || shown != trimmedRight(rest);
+                block.lines << shown;
+                break;
+            }
+            block.lines << trimmedRight(para.mid(start, len));
+        }
+        layout.endLayout();
+    }
+    double w = 0;
+    for (const QString& l : block.lines) w = std::max(w, fm.horizontalAdvance(l));
+    block.size = QSizeF(w, block.lineHeight * static_cast<double>(block.lines.size()));
+    return block;
+}
+
+void drawText(QPainter& painter, const TextBlock& block, QPointF topLeft, double width,
+              TextAlign align) {
+    const QFontMetricsF fm(painter.font());
+    double y = topLeft.y() + block.ascent;
+    for (const QString& line : block.lines) {
+        double x = topLeft.x();
+        const double w = fm.horizontalAdvance(line);
+        if (align == TextAlign::Center) x += (width - w) / 2;
+        if (align == TextAlign::Trailing) x += width - w;
+        painter.drawText(QPointF(x, y), line);
+        y += block.lineHeight;
+    }
+}
+
+}  // namespace kit

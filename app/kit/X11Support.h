@@ -1,0 +1,44 @@
+#pragma once
+// The few X11 calls the kit's windows need, behind plain types: EWMH window states for floating
+// panels, the active window, activation of another client's window, and whether a compositing
+// manager runs. The xcb connection is Qt's own. Every call does nothing (or answers "no") when
+// the application does not run on the xcb platform, as under QT_QPA_PLATFORM=offscreen.
+//
+// Free functions; main thread only (they share Qt's connection).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kit::x11 {
+
+using WindowId = std::uint32_t;
+
+// True when the application runs on X11 with a live connection.
+bool available();
+
+// A compositing manager owns _NET_WM_CM_S<screen>.
+bool compositorRunning();
+// A window manager announces itself through _NET_SUPPORTING_WM_CHECK.
+bool windowManagerRunning();
+
+enum class WindowType { Utility, PopupMenu, Notification };
+
+// Before the window is mapped: on every desktop (_NET_WM_DESKTOP all, sticky), above normal
+// windows, out of the task bar and the pager, and of the given type.
+void setFloatingPanelProperties(WindowId window, WindowType type);
+
+// The client window the window manager reports as active, if any.
+std::optional<WindowId> activeWindow();
+// Whether `window` still exists on the server.
+bool windowExists(WindowId window);
+// Asks the window manager to activate `window` (as a pager would, so that focus-stealing
+// prevention lets it through); without a window manager raises it and gives it the input focus.
+bool activateWindow(WindowId window);
+
+// The atom names in a window's _NET_WM_STATE and its _NET_WM_DESKTOP, for tests.
+std::vector<std::string> netWmState(WindowId window);
+std::optional<std::uint32_t> netWmDesktop(WindowId window);
+
+}  // namespace kit::x11

@@ -1,0 +1,217 @@
+// The archive's constants, records and manifest encoding and decoding. Export and import
+// live in StowboxArchiveExchange.cpp.
+#include "core/StowboxArchive.h"
+
+#include <fstream>
+#include <limits>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+namespace core {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string_view StowboxArchive::rawValue(Scope scope) {
+    switch (scope) {
+        case Scope::snippetsAndPinboards: return "snippetsAndPinboards";
+        case Scope::everything: return "everything";
+    }
+    return "snippetsAndPinboards";
+}
+
+std::optional<StowboxArchive::Scope> StowboxArchive::scopeFromRaw(std::string_view raw) {
+    for (Scope scope : allScopes)
+        if (rawValue(scope) == raw) return scope;
+    return std::nullopt;
+}
+
+std::string StowboxArchive::ArchiveError::description() const {
+    switch (kind) {
+        case Kind::unsupportedVersion:
+            return "This export was made by a newer Quorvel (format " + std::to_string(version) +
+                   "). Update the app to import it.";
+        case Kind::notAnArchive: return "This file is not a Quorvel export.";
+        case Kind::io: return detail;
+    }
+    return {};
+}
+
+namespace {
+
+void putOptional(json& object, const char* key, const std::optional<std::string>& value) {
+    if (value) object[key] = *value;
+}
+
+// Thrown inside decoding only, and caught there: one violation rejects the whole file.
+struct Violation {};
+
+const json& member(const json& object, const char* key) {
+    const auto found = object.find(key);
+    if (found == object.end()) throw Violation{};
+    return *found;
+}
+
+std::string requiredString(const json& object, const char* key) {
+    const json& value = member(object, key);
+    if (!value.is_string()) throw Violation{};
+    return value.get<std::string>();
+}
+
+double requiredNumber(const json& object, const char* key) {
+    const json& value = member(object, key);
+    if (!value.is_number()) throw Violation{};
+    return value.get<double>();
+}
+
+bool requiredBool(const json& object, const char* key) {
+    const json& value = member(object, key);
+    if (!value.is_boolean()) throw Violation{};
+    return value.get<bool>();
+}
+
+int64_t requiredInteger(const json& object, const char* key) {
+    const json& value = member(object, key);
+    if (value.is_number_unsigned()) {
+        // get<int64_t> would wrap a value above the signed range.
+        const auto u = value.get<uint64_t>();
+        if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) throw Violation{};
+        return static_cast<int64_t>(u);
+    }
+    if (!value.is_number_integer()) throw Violation{};
+    return value.get<int64_t>();
+}
+
+std::optional<std::string> optionalString(const json& object, const char* key) {
+    const auto found = object.find(key);
+    if (found == object.end() || found->is_null()) return std::nullopt;
+    if (!found->is_string()) throw Violation{};
+    return found->get<std::string>();
+}
+
+const json& requiredObjectList(const json& object, const char* key) {
+    const json& value = member(object, key);
+    if (!value.is_array()) throw Violation{};
+    for (const json& element : value)
+        if (!element.is_object()) throw Violation{};
+    return value;
+}
+
+StowboxArchive::Folder decodeFolder(const json& object) {
+    StowboxArchive::Folder folder;
+    folder.uuid = requiredString(object, "uuid");
+    folder.name = requiredString(object, "name");
+    folder.parentUuid = optionalString(object, "parentUuid");
+    folder.color = optionalString(object, "color");
+    return folder;
+}
+
+StowboxArchive::Clip decodeClip(const json& object) {
+    StowboxArchive::Clip clip;
+    clip.uuid = requiredString(object, "uuid");
+    clip.kind = requiredString(object, "kind");
+    clip.text = requiredString(object, "text");
+    clip.createdAt = requiredNumber(object, "createdAt");
+    clip.sourceApp = optionalString(object, "sourceApp");
+    clip.sourceBundleId = optionalString(object, "sourceBundleId");
+    clip.pinned = requiredBool(object, "pinned");
+    clip.name = optionalString(object, "name");
+    clip.keyword = optionalString(object, "keyword");
+    clip.folderUuid = optionalString(object, "folderUuid");
+    const json& tags = member(object, "tags");
+    if (!tags.is_array()) throw Violation{};
+    clip.tags.reserve(tags.size());
+    for (const json& tag : tags) {
+        if (!tag.is_string()) throw Violation{};
+        clip.tags.push_back(tag.get<std::string>());
+    }
+    clip.image = optionalString(object, "image");
+    return clip;
+}
+
+}  // namespace
+
+std::string StowboxArchive::encodeManifest(const Manifest& manifest) {
+    // nlohmann's default object is a std::map, so every object comes out with sorted keys.
+    json folders = json::array();
+    for (const Folder& folder : manifest.folders) {
+        json object = {{"uuid", folder.uuid}, {"name", folder.name}};
+        putOptional(object, "parentUuid", folder.parentUuid);
+        putOptional(object, "color", folder.color);
+        folders.push_back(std::move(object));
+    }
+    json clips = json::array();
+    for (const Clip& clip : manifest.clips) {
+        json object = {{"uuid", clip.uuid},           {"kind", clip.kind},
+                       {"text", clip.text},           {"createdAt", clip.createdAt},
+                       {"pinned", clip.pinned},       {"tags", clip.tags}};
+        putOptional(object, "sourceApp", clip.sourceApp);
+        putOptional(object, "sourceBundleId", clip.sourceBundleId);
+        putOptional(object, "name", clip.name);
+        putOptional(object, "keyword", clip.keyword);
+        putOptional(object, "folderUuid", clip.folderUuid);
+        putOptional(object, "image", clip.image);
+        clips.push_back(std::move(object));
+    }
+    const json root = {{"format", manifest.format},
+                       {"version", manifest.version},
+                       {"exportedAt", manifest.exportedAt},
+                       {"scope", manifest.scope},
+                       {"folders", std::move(folders)},
+                       {"clips", std::move(clips)}};
+    std::string text = root.dump(2, ' ', false, json::error_handler_t::replace);
+    // Escape "/" as "\/", as archives have always been written; JSON's structure never holds
+    // a slash outside a string, so every slash of the output is inside one.
+    std::string escaped;
+    escaped.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        if (c == '/') escaped += '\\';
+        escaped += c;
+    }
+    escaped += '\n';
+    return escaped;
+}
+
+StowboxArchive::Result<StowboxArchive::Manifest> StowboxArchive::decodeManifest(
+    std::string_view text) {
+    const json root = json::parse(text.begin(), text.end(), nullptr, false);
+    if (root.is_discarded() || !root.is_object()) return ArchiveError::notAnArchive();
+    Manifest manifest;
+    try {
+        manifest.format = requiredString(root, "format");
+        manifest.version = requiredInteger(root, "version");
+        manifest.exportedAt = requiredNumber(root, "exportedAt");
+        manifest.scope = requiredString(root, "scope");
+        const json& folders = requiredObjectList(root, "folders");
+        manifest.folders.reserve(folders.size());
+        for (const json& folder : folders) manifest.folders.push_back(decodeFolder(folder));
+        const json& clips = requiredObjectList(root, "clips");
+        manifest.clips.reserve(clips.size());
+        for (const json& clip : clips) manifest.clips.push_back(decodeClip(clip));
+    } catch (const Violation&) {
+        return ArchiveError::notAnArchive();
+    }
+    if (manifest.format != formatName) return ArchiveError::notAnArchive();
+    if (manifest.version > formatVersion) return ArchiveError::unsupportedVersion(manifest.version);
+    return manifest;
+}
+
+StowboxArchive::Result<StowboxArchive::Manifest> StowboxArchive::readManifest(
+    const fs::path& folder) {
+    const fs::path file = folder / manifestFileName;
+    std::error_code error;
+    if (!fs::is_regular_file(file, error)) return ArchiveError::notAnArchive();
+    const std::uintmax_t size = fs::file_size(file, error);
+    if (error || size > maxManifestBytes) return ArchiveError::notAnArchive();
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return ArchiveError::notAnArchive();
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    // A file that changed size under us is read as far as it went; the decoder judges it.
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (in.bad()) return ArchiveError::notAnArchive();
+    return decodeManifest(bytes);
+}
+
+}  // namespace core

@@ -1,0 +1,40 @@
+#pragma once
+// ZipPackage: packs a folder's content into a zip file and unpacks a zip file into a folder, in
+// process over libarchive. Unpacking treats the zip as hostile: it accepts only regular files
+// and folders with relative names free of ".." steps, never creates a link, writes every file
+// and folder privately (0600, 0700), checks every libarchive return code, and stops past an
+// entry count and a total size. Stateless functions, safe from any thread.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace core::zip {
+
+struct Limits {
+    // Bytes actually written, summed over every file (header sizes are not trusted).
+    std::uint64_t maxTotalBytes = 8ull * 1024 * 1024 * 1024;
+    std::uint64_t maxEntries = 250'000;
+};
+
+// The failure of a pack or unpack, as a sentence without a final period.
+struct Error {
+    std::string description;
+};
+
+// Zips the content of `folder` (not the folder itself) into `destination`, which is created or
+// replaced. Entries are named relative to `folder` with "/" separators, folders first. Only
+// regular files and folders are packed; a symbolic link inside `folder` is left out.
+std::optional<Error> pack(const std::filesystem::path& folder,
+                          const std::filesystem::path& destination);
+
+// Creates `folder` (mode 0700, with missing parents) and unpacks `zipFile` into it. On an error
+// the entries written so far stay; the caller removes the folder.
+std::optional<Error> unpack(const std::filesystem::path& zipFile,
+                            const std::filesystem::path& folder, const Limits& limits = {});
+
+// Creates `folder` and any missing parents with mode 0700. False with `error` set on failure.
+bool makePrivateDirectories(const std::filesystem::path& folder, std::string* error = nullptr);
+
+}  // namespace core::zip

@@ -27,7 +27,8 @@ const std::vector<Emoji>& EmojiCatalog::all() {
         std::vector<Emoji> rows;
         const auto raw = detail::emojiRows();
         rows.reserve(raw.size());
-        for (const detail::EmojiRow& row : raw) rows.emplace_back(row.character, row.name, row.keywords);
+        for (const detail::EmojiRow& row : raw)
+            rows.emplace_back(row.character, row.name, row.keywords);
         return rows;
     }();
     return table;
@@ -57,7 +58,8 @@ std::vector<Emoji> EmojiCatalog::search(std::string_view query, int limit) {
     const std::string q = base::text::toLower(base::text::trimSpacesAndTabs(query));
 
     if (q.empty()) {
-        return {table.begin(), table.begin() + static_cast<std::ptrdiff_t>(std::min(cap, table.size()))};
+        return {table.begin(),
+                table.begin() + static_cast<std::ptrdiff_t>(std::min(cap, table.size()))};
     }
 
     // The exact-character test uses the query as passed: a pasted emoji finds its row even

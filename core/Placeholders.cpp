@@ -117,7 +117,8 @@ icu::Locale localeFor(const Placeholders::DateContext& dates) {
 }
 
 std::unique_ptr<icu::TimeZone> timeZoneFor(const Placeholders::DateContext& dates) {
-    if (dates.timeZone.empty()) return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createDefault());
+    if (dates.timeZone.empty())
+        return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createDefault());
     return std::unique_ptr<icu::TimeZone>(
         icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(dates.timeZone)));
 }
@@ -132,7 +133,9 @@ constexpr int64_t kMaxOffsetDays = kMaxOffsetYears * 366;
 constexpr int64_t kMaxOffsetHours = kMaxOffsetDays * 24;
 constexpr int64_t kMaxOffsetMinutes = kMaxOffsetHours * 60;
 
-bool within(int64_t value, int64_t bound) { return value >= -bound && value <= bound; }
+bool within(int64_t value, int64_t bound) {
+    return value >= -bound && value <= bound;
+}
 
 // The point in time (ICU milliseconds) shifted by the offset text's terms, in the calendar of
 // the user's locale and time zone.
@@ -145,12 +148,23 @@ UDate offsetDate(const std::optional<std::string>& offsetText, UDate now, const 
         // \d also matches digits of other scripts; those, and numbers past 64 bits, count as 0.
         const int64_t amount = parseInt64(term.groups[1].text).value_or(0);
         switch (term.groups[2].text.front()) {
-            case 'y': years = saturatingAdd(years, amount); break;
-            case 'M': months = saturatingAdd(months, amount); break;
-            case 'd': days = saturatingAdd(days, amount); break;
-            case 'h': hours = saturatingAdd(hours, amount); break;
-            case 'm': minutes = saturatingAdd(minutes, amount); break;
-            default: break;
+            case 'y':
+                years = saturatingAdd(years, amount);
+                break;
+            case 'M':
+                months = saturatingAdd(months, amount);
+                break;
+            case 'd':
+                days = saturatingAdd(days, amount);
+                break;
+            case 'h':
+                hours = saturatingAdd(hours, amount);
+                break;
+            case 'm':
+                minutes = saturatingAdd(minutes, amount);
+                break;
+            default:
+                break;
         }
     }
     if (!within(years, kMaxOffsetYears) || !within(months, kMaxOffsetMonths) ||
@@ -197,7 +211,8 @@ std::optional<std::string> formatDate(std::string_view name, const Attributes& a
     if (U_FAILURE(status) || !formatter) return std::nullopt;
     formatter->setTimeZone(*zone);
 
-    const UDate when = offsetDate(attribute(attributes, "offset"), nowSeconds * 1000.0, locale, *zone);
+    const UDate when =
+        offsetDate(attribute(attributes, "offset"), nowSeconds * 1000.0, locale, *zone);
     icu::UnicodeString out;
     formatter->format(when, out, nullptr, status);
     if (U_FAILURE(status)) return std::nullopt;
@@ -284,17 +299,24 @@ SharedFunction<std::string(int64_t)> Placeholders::stowboxProvider{defaultStowbo
 std::string Placeholders::expand(std::string_view text, const base::Clock& clock,
                                  const DateContext& dates) {
     if (text.find('{') == std::string_view::npos) return std::string(text);
+    // Every match ends at a closing brace, and after a name anything up to the next closing
+    // brace belongs to the placeholder, so no match can start after the last one. Searching
+    // only up to it gives the same matches and keeps a long tail of "{a{a{a..." from making
+    // each of its openings scan to the end of the text.
+    const std::size_t lastClose = text.rfind('}');
+    if (lastClose == std::string_view::npos) return std::string(text);
 
     std::string result;
     result.reserve(text.size());
     std::size_t copied = 0;
-    for (const base::Regex::Match& match : placeholderPattern().allMatches(text)) {
+    for (const base::Regex::Match& match :
+         placeholderPattern().allMatches(text.substr(0, lastClose + 1))) {
         result.append(text.substr(copied, match.begin() - copied));
         copied = match.end();
 
         const Attributes attributes = parseAttributes(match.groups[2].text);
-        std::string value = resolve(match.groups[1].text, attributes, clock, dates)
-                                .value_or(match.text());
+        std::string value =
+            resolve(match.groups[1].text, attributes, clock, dates).value_or(match.text());
         for (const std::string& pipe : parsePipes(match.groups[3].text)) {
             value = applyPipe(pipe, std::move(value));
         }

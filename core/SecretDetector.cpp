@@ -56,9 +56,13 @@ std::optional<Time> SecretDetector::expiryDate(std::string_view text, const base
     // and the anchors meaningful.
     const std::string trimmed = base::text::trimWhitespace(text);
 
-    if (oneTimeCodePattern().search(trimmed)) return clock.now() + expiryInterval;
+    // A code has at most 8 characters and a card at most 23, each at most 4 UTF-8 bytes: a
+    // longer text (a pasted page, say) skips both patterns and their UTF-16 copies.
+    if (trimmed.size() <= 8 * 4 && oneTimeCodePattern().search(trimmed)) {
+        return clock.now() + expiryInterval;
+    }
 
-    if (cardPattern().search(trimmed)) {
+    if (trimmed.size() <= 23 * 4 && cardPattern().search(trimmed)) {
         std::u32string digits;
         for (char32_t c : base::text::toCodePoints(trimmed)) {
             if (c != U' ' && c != U'-') digits.push_back(c);

@@ -32,16 +32,18 @@ protected:
         defaultStowbox = stowboxDefault;
         for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
             const char* value = std::getenv(variable);
-            savedEnvironment.emplace_back(variable, value ? std::optional<std::string>(value)
-                                                          : std::nullopt);
+            savedEnvironment.emplace_back(variable,
+                                          value ? std::optional<std::string>(value) : std::nullopt);
         }
     }
     void TearDown() override {
         Placeholders::clipboardProvider = defaultClipboard;
         Placeholders::stowboxProvider = defaultStowbox;
         for (const auto& [variable, value] : savedEnvironment) {
-            if (value) setenv(variable, value->c_str(), 1);
-            else unsetenv(variable);
+            if (value)
+                setenv(variable, value->c_str(), 1);
+            else
+                unsetenv(variable);
         }
     }
 
@@ -105,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{"OffsetDayAndHours", "{datetime format=\"yyyy-MM-dd HH:mm\" offset=+1d-2h}",
                    "2026-03-08 10:00"},
         ExpandCase{"OffsetSameUnitAddsUp", "{date format=yyyy-MM-dd offset=+1d+1d}", "2026-03-09"},
-        ExpandCase{"OffsetTermsApart", "{date format=yyyy-MM-dd offset=\"1d and 2d\"}", "2026-03-10"},
+        ExpandCase{"OffsetTermsApart", "{date format=yyyy-MM-dd offset=\"1d and 2d\"}",
+                   "2026-03-10"},
         ExpandCase{"OffsetGivenTwiceLaterWins", "{date format=yyyy-MM-dd offset=+1y offset=+1d}",
                    "2026-03-08"},
         ExpandCase{"OffsetCarries", "{datetime format=\"yyyy-MM-dd HH:mm\" offset=+13M+90m}",
@@ -137,7 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{"PipeNotTrimmedOfLineBreaks", "{date format=MMM|uppercase\n}", "Mar"},
         ExpandCase{"PercentEncode", "{date format=\"d MMM, yyyy\"|percent-encode}",
                    "7%20Mar,%202026"}),
-    [](const ::testing::TestParamInfo<ExpandCase>& param) { return std::string(param.param.name); });
+    [](const ::testing::TestParamInfo<ExpandCase>& param) {
+        return std::string(param.param.name);
+    });
 
 TEST_F(PlaceholdersTest, FormatsInTheUsersLocaleAndCalendar) {
     setenv("LC_ALL", "de_DE.UTF-8", 1);

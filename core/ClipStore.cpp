@@ -39,6 +39,7 @@ std::optional<std::string> Statement::text(int column) const {
 }  // namespace detail
 
 using detail::sqlNumber;
+using detail::Savepoint;
 using detail::Statement;
 
 const char* const ClipStore::kColumns =
@@ -73,35 +74,6 @@ ClipStore::Operation::~Operation() {
 }
 
 namespace {
-
-// A savepoint that rolls back unless committed; savepoints nest, so operations that call
-// each other may each open one.
-class Savepoint {
-public:
-    explicit Savepoint(sqlite3* db) : db_(db) {
-        active_ = db_ && sqlite3_exec(db_, "SAVEPOINT store_op", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~Savepoint() {
-        if (active_) {
-            sqlite3_exec(db_, "ROLLBACK TO store_op", nullptr, nullptr, nullptr);
-            sqlite3_exec(db_, "RELEASE store_op", nullptr, nullptr, nullptr);
-        }
-    }
-    bool commit() {
-        if (!active_) return false;
-        active_ = false;
-        if (sqlite3_exec(db_, "RELEASE store_op", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-        sqlite3_exec(db_, "ROLLBACK TO store_op", nullptr, nullptr, nullptr);
-        sqlite3_exec(db_, "RELEASE store_op", nullptr, nullptr, nullptr);
-        return false;
-    }
-    Savepoint(const Savepoint&) = delete;
-    Savepoint& operator=(const Savepoint&) = delete;
-
-private:
-    sqlite3* db_;
-    bool active_ = false;
-};
 
 // Creates one folder level with mode 0700 (the data folder holds every copied text).
 void makePrivateDirectory(const fs::path& path) {
@@ -510,27 +482,33 @@ void ClipStore::setTags(int64_t id, const std::vector<std::string>& tags) {
     touchLocked(id);
 }
 
-void ClipStore::updateText(int64_t id, const std::string& text) {
-    Operation operation(*this);
+bool ClipStore::replaceTextLocked(int64_t id, const std::string& text) {
     // Only this clip's index entry changes: the old text leaves the index exactly as it is
     // stored, the new one goes in. Rebuilding the whole index instead costs time in
     // proportion to the table (half a second at 100,000 clips) for every text change.
     const std::string where = " WHERE id = " + sqlNumber(id);
     Savepoint transaction(db_);
-    bool ok = exec("INSERT INTO clips_fts(clips_fts, rowid, text) SELECT 'delete', id, text "
-                   "FROM clips" + where + ";");
-    if (ok) {
-        Statement statement(db_, "UPDATE clips SET text = ? WHERE id = ?");
-        statement.bind(1, std::string_view(text));
-        statement.bind(2, id);
-        ok = statement.run();
+    if (!exec("INSERT INTO clips_fts(clips_fts, rowid, text) SELECT 'delete', id, text "
+              "FROM clips" + where + ";")) {
+        return false;
     }
-    ok = ok && exec("INSERT INTO clips_fts(rowid, text) SELECT id, text FROM clips" + where + ";");
-    if (ok) transaction.commit();
+    Statement statement(db_, "UPDATE clips SET text = ? WHERE id = ?");
+    statement.bind(1, std::string_view(text));
+    statement.bind(2, id);
+    if (!statement.run()) return false;
+    if (!exec("INSERT INTO clips_fts(rowid, text) SELECT id, text FROM clips" + where + ";")) {
+        return false;
+    }
+    return transaction.commit();
+}
+
+void ClipStore::updateText(int64_t id, const std::string& text) {
+    Operation operation(*this);
+    replaceTextLocked(id, text);
     touchLocked(id);
 }
 
-void ClipStore::deleteLocked(int64_t id) {
+bool ClipStore::deleteLocked(int64_t id) {
     if (const auto item = clipLocked(id); item && item->imagePath && !item->imagePath->empty()) {
         // The deletion can still be undone (restore), so the file waits in the trash instead
         // of being destroyed; trash of clips that stay deleted is emptied at the next start.
@@ -541,14 +519,14 @@ void ClipStore::deleteLocked(int64_t id) {
             }
         }
     }
-    exec("UPDATE clips SET deleted = 1, modified_at = " + sqlNumber(clock_.now()) +
-         " WHERE id = " + sqlNumber(id) + ";");
-    notifyChangeLocked();
+    return exec("UPDATE clips SET deleted = 1, modified_at = " + sqlNumber(clock_.now()) +
+                " WHERE id = " + sqlNumber(id) + ";");
 }
 
 void ClipStore::deleteClip(int64_t id) {
     Operation operation(*this);
     deleteLocked(id);
+    notifyChangeLocked();
 }
 
 void ClipStore::restore(int64_t id) {

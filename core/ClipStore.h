@@ -10,6 +10,10 @@
 // base::NotificationCenter::defaultCenter() synchronously on the changing thread after the
 // lock is released, so observers may call the store again from inside it.
 //
+// Every notification carries the user info "remote" (Boolean): true exactly for the
+// notifications of a remote apply (applyRemote*), so that observers running elsewhere (on the
+// main thread) can tell them apart without reading isApplyingRemoteChanges() at the right time.
+//
 // Operations never throw; a failed statement leaves the data unchanged and yields an empty
 // result, none or zero. SQL errors of the one-shot runner print "SQLite error: " lines on
 // standard output. Texts end at their first NUL, as they do in SQLite.
@@ -19,6 +23,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,8 +38,18 @@ namespace core {
 
 class ClipStore {
 public:
-    // Posted with the store as sender and no user info.
+    // Posted with the store as sender; user info "remote" (see above).
     static constexpr const char* didChangeNotification = "ClipStoreDidChange";
+
+    using Bytes = std::vector<uint8_t>;
+
+    // A pinboard as sync and the archive import see it; folder.color is always none here.
+    struct SyncFolder {
+        ClipFolder folder;
+        Time modifiedAt = 0;
+        bool deleted = false;
+        bool operator==(const SyncFolder&) const = default;
+    };
 
     struct TagCount {
         std::string tag;
@@ -124,6 +139,69 @@ public:
     std::optional<ClipItem> clip(int64_t id);
     std::optional<ClipItem> clipByUuid(const std::string& uuid);
 
+    // ---- Pinboards -------------------------------------------------------------------------
+
+    // Live pinboards by name (ASCII letters without case).
+    std::vector<ClipFolder> folders();
+    // The names of the pinboard's live ancestors from the top down to it, joined with "/".
+    // The walk ends at a parent that is not live, and at an id already on the path.
+    std::string path(const ClipFolder& folder);
+    // Finds or creates, level by level, the pinboard of a "/"-separated path (levels trimmed
+    // of spaces and tabs, empty levels skipped, names compared without case). A path without
+    // any level, or a level that cannot be stored, yields an unsaved value with id 0.
+    ClipFolder folder(const std::string& path);
+    void renameFolder(int64_t id, const std::string& name);
+    void setFolderColor(int64_t id, const std::optional<std::string>& color);
+    // False (and nothing changes) when the parent is the pinboard itself or a descendant.
+    bool moveFolder(int64_t id, std::optional<int64_t> parentId);
+    // Moves children and clips up one level and marks the pinboard deleted; no clip is deleted.
+    void deleteFolder(int64_t id);
+    // The id itself and every live pinboard below it; ends on any parent structure.
+    std::set<int64_t> descendantIds(int64_t id);
+    int64_t clipCount(int64_t folderId);
+    int64_t subtreeClipCount(int64_t folderId);
+
+    // ---- Sync and exchange ----------------------------------------------------------------
+
+    // Rows modified strictly after `since` that have a uuid (clips: and no expiry), deleted
+    // ones included.
+    std::vector<ClipItem> clipsChangedSince(Time since);
+    std::vector<SyncFolder> foldersChangedSince(Time since);
+    // The pinboard with that uuid, live or deleted.
+    std::optional<SyncFolder> anyFolder(const std::string& uuid);
+    // Remote applies: a record replaces the local row only when its modification time is
+    // strictly later; a new uuid is inserted. They mark isApplyingRemoteChanges() and post only
+    // when a row was written.
+    void applyRemoteFolder(const std::string& uuid, const std::string& name,
+                           const std::optional<std::string>& parentUuid, Time modifiedAt);
+    void applyRemoteFolderDeletion(const std::string& uuid);
+    // The image data is stored as "sync-<uuid>.png" in imagesDirectory() when the record is
+    // applied and the uuid has the shape this program makes; otherwise the clip keeps no new
+    // image file.
+    void applyRemoteClip(const std::string& uuid, ClipKind kind, const std::string& text,
+                         Time createdAt, Time modifiedAt,
+                         const std::optional<std::string>& sourceApp, bool pinned,
+                         const std::optional<std::string>& name,
+                         const std::optional<std::string>& keyword,
+                         const std::optional<std::string>& folderUuid,
+                         const std::optional<std::string>& tags,
+                         const std::optional<Bytes>& imageData);
+    void applyRemoteClipDeletion(const std::string& uuid);
+    // The opaque record blob kept per uuid; an empty blob reads as none. No notification.
+    std::optional<Bytes> syncRecordData(const std::string& uuid);
+    void setSyncRecordData(const std::optional<Bytes>& data, const std::string& uuid);
+    // Inserts a clip from an archive unless its uuid is known (live or deleted); returns the
+    // new row id, or none when the uuid is known or the row could not be written.
+    std::optional<int64_t> insertImported(const std::string& uuid, ClipKind kind,
+                                          const std::string& text, Time createdAt,
+                                          const std::optional<std::string>& sourceApp,
+                                          const std::optional<std::string>& sourceBundleId,
+                                          bool pinned, const std::optional<std::string>& name,
+                                          const std::optional<std::string>& keyword,
+                                          std::optional<int64_t> folderId,
+                                          const std::vector<std::string>& tags,
+                                          const std::optional<std::string>& imagePath);
+
 private:
     class Operation;
     friend class Operation;
@@ -148,8 +226,19 @@ private:
     void touchLocked(int64_t id);
     // Marks the clips beyond the limit deleted; returns their image paths for removal.
     std::vector<std::string> enforceRetentionLocked();
-    void deleteLocked(int64_t id);
+    // True when the row was marked.
+    bool deleteLocked(int64_t id);
     void restoreImageLocked(int64_t id);
+    std::optional<ClipItem> clipByUuidLocked(const std::string& uuid);
+    // Replaces one clip's text together with its full-text entry; false when nothing changed.
+    bool replaceTextLocked(int64_t id, const std::string& text);
+
+    std::vector<ClipFolder> foldersLocked();
+    std::set<int64_t> descendantIdsLocked(int64_t id);
+    std::optional<SyncFolder> anyFolderLocked(const std::string& uuid);
+    void touchFolderLocked(int64_t id);
+    // True when the pinboard was marked deleted.
+    bool deleteFolderLocked(int64_t id);
 
     std::filesystem::path directory_;
     std::filesystem::path imagesDirectory_;

@@ -160,6 +160,10 @@ std::optional<ClipItem> ClipStore::clip(int64_t id) {
 
 std::optional<ClipItem> ClipStore::clipByUuid(const std::string& uuid) {
     Operation operation(*this);
+    return clipByUuidLocked(uuid);
+}
+
+std::optional<ClipItem> ClipStore::clipByUuidLocked(const std::string& uuid) {
     Statement statement(db_, std::string("SELECT ") + kColumns + " FROM clips WHERE uuid = ?");
     statement.bind(1, std::string_view(uuid));
     auto items = rows(statement.release());

@@ -90,6 +90,35 @@ private:
     sqlite3_stmt* statement_ = nullptr;
 };
 
+// A savepoint that rolls back unless committed; savepoints nest, so operations that call
+// each other may each open one.
+class Savepoint {
+public:
+    explicit Savepoint(sqlite3* db) : db_(db) {
+        active_ = db_ && sqlite3_exec(db_, "SAVEPOINT store_op", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~Savepoint() {
+        if (active_) rollback();
+    }
+    bool commit() {
+        if (!active_) return false;
+        active_ = false;
+        if (sqlite3_exec(db_, "RELEASE store_op", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+        rollback();
+        return false;
+    }
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+
+private:
+    void rollback() {
+        sqlite3_exec(db_, "ROLLBACK TO store_op", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "RELEASE store_op", nullptr, nullptr, nullptr);
+    }
+    sqlite3* db_;
+    bool active_ = false;
+};
+
 }  // namespace core::detail
 
 namespace core {

@@ -1,0 +1,101 @@
+#pragma once
+// PasteService: the one way a stored clip goes back into another application. It writes the
+// clip to the clipboard in the form its kind calls for, remembers the change count of that write
+// as the program's own (the clipboard watcher skips it), and, when asked, presses Ctrl+V in the
+// application the user works in (Ctrl+Shift+V in a terminal), 0.15 s later.
+//
+// Pastes are kept in order: while one paste's key press is still to come, a later paste or copy
+// waits and writes the clipboard only once the earlier press has been delivered and the target
+// had time to read, so every paste pastes its own clip. A write that does not happen (no file
+// left, an image that does not decode) leaves the user's clipboard as it was.
+//
+// Identity type with one instance, installed by the application. Main thread only.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "core/ClipItem.h"
+#include "platform/Scheduler.h"
+#include "platform/Workspace.h"
+
+namespace platform {
+class KeySender;
+class Pasteboard;
+}  // namespace platform
+
+namespace app {
+
+class PasteService {
+public:
+    // Delay between the write and the synthetic paste key.
+    static constexpr double kPasteDelay = 0.15;
+    // Time a target is given to read the clipboard after its paste key before the next queued
+    // write replaces the content.
+    static constexpr double kSettleDelay = 0.15;
+
+    PasteService(platform::Pasteboard& pasteboard, platform::KeySender& keys,
+                 platform::Workspace& workspace, platform::Scheduler& scheduler);
+    ~PasteService();
+    PasteService(const PasteService&) = delete;
+    PasteService& operator=(const PasteService&) = delete;
+
+    // The installed instance (the application installs it at launch; nullptr uninstalls).
+    static PasteService& shared();
+    static PasteService* sharedIfInstalled();
+    static void setShared(PasteService* service);
+
+    // Application ids of terminals: a clip pastes as its path there, the paste key is
+    // Ctrl+Shift+V, and the clipboard watcher captures only after a copy key.
+    static const std::set<std::string>& terminalBundleIds();
+    static bool isTerminal(const std::optional<platform::RunningApp>& app);
+
+    // The change count read right after the latest own write; -1 before the first.
+    std::int64_t selfWriteChangeCount() const { return selfWriteChangeCount_; }
+    // For other writers of the clipboard (the palette's multi-card paste, the screen snip).
+    void setSelfWriteChangeCount(std::int64_t count) { selfWriteChangeCount_ = count; }
+
+    // Writes `item` by kind and, with thenPaste, runs the paste-key step. Returns false when
+    // nothing was written (no file of a file clip exists, the image does not decode, the
+    // clipboard cannot be written); the clipboard is then left as it was. A paste queued behind
+    // one still under way returns true and writes when its turn comes.
+    bool paste(const core::ClipItem& item, bool thenPaste);
+
+    // The paste-key step: with synthetic input allowed, presses the paste key 0.15 s from now
+    // (bringing back the application the user came from if one of our windows has the
+    // keyboard); otherwise asks for the permission and shows how to paste by hand. Posts the
+    // paste tour event at once either way.
+    void sendCmdVIfAllowed();
+
+    // Whether a paste key press is scheduled or being delivered.
+    bool isPasting() const { return inFlight_; }
+
+private:
+    // What a paste writes, decided when the paste is asked for.
+    struct Write {
+        std::function<bool()> write;
+        bool thenPaste = false;
+    };
+
+    bool run(Write write);
+    void sendCmdV();
+    void finishInFlight();
+
+    platform::Pasteboard& pasteboard_;
+    platform::KeySender& keys_;
+    platform::Workspace& workspace_;
+    platform::Scheduler& scheduler_;
+
+    std::int64_t selfWriteChangeCount_ = -1;
+    bool inFlight_ = false;
+    std::deque<Write> queue_;
+    platform::ScheduledTask pending_;
+    // Cleared on destruction so that a key sender's completion arriving later does nothing.
+    std::shared_ptr<bool> alive_;
+};
+
+}  // namespace app

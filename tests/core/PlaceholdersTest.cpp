@@ -97,6 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{"FormatOnTime", "{time format=HH:mm:ss}", "12:00:30"},
         ExpandCase{"UnknownAttributeIgnored", "{date color=red format=yyyy}", "2026"},
         ExpandCase{"AttributesOnNextLine", "{date\n  format=yyyy}", "2026"},
+        ExpandCase{"UnquotedValueMayHoldQuotes", "{date format=yyyy\"!\"}", "2026\"!\""},
         ExpandCase{"LaterAttributeWins", "{date format=yyyy format=MM}", "03"},
         ExpandCase{"SeveralInOneText", "{date format=d}/{date format=M}", "7/3"},
         // Offsets: y years, M months, d days, h hours, m minutes.

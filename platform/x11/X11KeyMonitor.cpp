@@ -1,0 +1,385 @@
+#include "platform/x11/X11KeyMonitor.h"
+
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+// xcb's XKB header names a field `explicit`, a C++ keyword.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+#include <xkbcommon/xkbcommon-compose.h>
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QWindow>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+#include "base/Log.h"
+
+namespace platform::x11 {
+
+namespace {
+
+// Modifier, lock and group-switch keys: they change the state and are never key-downs.
+bool isModifierKeysym(xkb_keysym_t sym) {
+    return (sym >= XKB_KEY_Shift_L && sym <= XKB_KEY_Hyper_R) ||
+           (sym >= XKB_KEY_ISO_Lock && sym <= XKB_KEY_ISO_Last_Group_Lock) || sym == XKB_KEY_Mode_switch ||
+           sym == XKB_KEY_Num_Lock;
+}
+
+// Keys that neither type nor edit on their own: function keys, Home/End/Page keys, Insert, Help,
+// forward Delete and their kin.
+bool isFunctionKeysym(xkb_keysym_t sym) {
+    return (sym >= XKB_KEY_F1 && sym <= XKB_KEY_F35) || sym == XKB_KEY_Home || sym == XKB_KEY_End ||
+           sym == XKB_KEY_Prior || sym == XKB_KEY_Next || sym == XKB_KEY_Begin ||
+           (sym >= XKB_KEY_Select && sym <= XKB_KEY_Break) || sym == XKB_KEY_Delete ||
+           (sym >= XKB_KEY_KP_Home && sym <= XKB_KEY_KP_Delete && sym != XKB_KEY_KP_Left && sym != XKB_KEY_KP_Up &&
+            sym != XKB_KEY_KP_Right && sym != XKB_KEY_KP_Down);
+}
+
+std::optional<Key> namedKey(xkb_keysym_t sym) {
+    if (sym >= XKB_KEY_a && sym <= XKB_KEY_z) return static_cast<Key>(sym - XKB_KEY_a);
+    if (sym >= XKB_KEY_A && sym <= XKB_KEY_Z) return static_cast<Key>(sym - XKB_KEY_A);
+    if (sym >= XKB_KEY_0 && sym <= XKB_KEY_9)
+        return static_cast<Key>(static_cast<unsigned>(Key::digit0) + (sym - XKB_KEY_0));
+    switch (sym) {
+    case XKB_KEY_Return: return Key::returnKey;
+    case XKB_KEY_Tab:
+    case XKB_KEY_ISO_Left_Tab: return Key::tab;
+    case XKB_KEY_space: return Key::space;
+    case XKB_KEY_KP_Enter: return Key::keypadEnter;
+    case XKB_KEY_BackSpace: return Key::deleteKey;
+    case XKB_KEY_Delete: return Key::forwardDelete;
+    case XKB_KEY_Escape: return Key::escape;
+    case XKB_KEY_Left: return Key::leftArrow;
+    case XKB_KEY_Right: return Key::rightArrow;
+    case XKB_KEY_Down: return Key::downArrow;
+    case XKB_KEY_Up: return Key::upArrow;
+    default: return std::nullopt;
+    }
+}
+
+const char* composeLocale() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return value;
+    }
+    return "C";
+}
+
+}  // namespace
+
+struct X11KeyMonitor::Impl {
+    std::string displayName;
+    Handler handler;
+
+    xcb_connection_t* conn = nullptr;
+    std::unique_ptr<QSocketNotifier> notifier;
+    std::unique_ptr<QObject> context;
+    std::uint8_t xiOpcode = 0;
+    std::uint8_t xkbEventBase = 0;
+    std::int32_t keyboardId = -1;
+    std::set<std::uint16_t> syntheticDevices;  // XTest's virtual devices
+    std::set<std::uint32_t> down;              // keys of real devices held now
+
+    xkb_context* xkb = nullptr;
+    xkb_keymap* keymap = nullptr;
+    xkb_state* state = nullptr;
+    xkb_compose_table* composeTable = nullptr;
+    xkb_compose_state* compose = nullptr;
+    Modifiers reported = 0;  // the modifiers of the last modifier change we reported
+
+    ~Impl() { close(); }
+
+    bool open() {
+        conn = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), nullptr);
+        if (xcb_connection_has_error(conn)) return fail("cannot connect to the display");
+
+        const xcb_query_extension_reply_t* xi = xcb_get_extension_data(conn, &xcb_input_id);
+        if (!xi || !xi->present) return fail("the display has no XInput extension");
+        xiOpcode = xi->major_opcode;
+        xcb_input_xi_query_version_reply_t* version =
+            xcb_input_xi_query_version_reply(conn, xcb_input_xi_query_version(conn, 2, 2), nullptr);
+        const bool xi2 = version && (version->major_version > 2 ||
+                                     (version->major_version == 2 && version->minor_version >= 1));
+        std::free(version);
+        if (!xi2) return fail("the display has no XInput 2.1 raw events");
+
+        if (!xkb_x11_setup_xkb_extension(conn, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                         XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr,
+                                         &xkbEventBase, nullptr))
+            return fail("the display has no XKB extension");
+        keyboardId = xkb_x11_get_core_keyboard_device_id(conn);
+        xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+        if (!xkb || !loadKeymap()) return fail("cannot read the key map");
+        composeTable = xkb_compose_table_new_from_locale(xkb, composeLocale(), XKB_COMPOSE_COMPILE_NO_FLAGS);
+        if (composeTable) compose = xkb_compose_state_new(composeTable, XKB_COMPOSE_STATE_NO_FLAGS);
+
+        // Key map changes, so characters follow a layout switch made in the settings.
+        const std::uint16_t mapParts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS |
+                                       XCB_XKB_MAP_PART_MODIFIER_MAP | XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS |
+                                       XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_VIRTUAL_MODS |
+                                       XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
+        xcb_xkb_select_events(conn, static_cast<xcb_xkb_device_spec_t>(keyboardId),
+                              XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY, 0,
+                              XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY, mapParts,
+                              mapParts, nullptr);
+
+        refreshDevices();
+        struct {
+            xcb_input_event_mask_t head;
+            std::uint32_t mask;
+        } selection{};
+        selection.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
+        selection.head.mask_len = 1;
+        selection.mask = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
+                         XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
+        struct {
+            xcb_input_event_mask_t head;
+            std::uint32_t mask;
+        } hierarchy{};
+        hierarchy.head.deviceid = XCB_INPUT_DEVICE_ALL;
+        hierarchy.head.mask_len = 1;
+        hierarchy.mask = XCB_INPUT_XI_EVENT_MASK_HIERARCHY;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root;
+        xcb_input_xi_select_events(conn, root, 1, &selection.head);
+        xcb_input_xi_select_events(conn, root, 1, &hierarchy.head);
+        std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+
+        context = std::make_unique<QObject>();
+        notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(conn), QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, context.get(), [this] { drain(); });
+        // Events read during setup wait in xcb's queue, where the notifier does not see them.
+        QMetaObject::invokeMethod(context.get(), [this] { drain(); }, Qt::QueuedConnection);
+        return true;
+    }
+
+    bool fail(const char* why) {
+        base::logf("key monitor: {}; typed keys are not watched", why);
+        close();
+        return false;
+    }
+
+    void close() {
+        notifier.reset();
+        context.reset();
+        if (compose) xkb_compose_state_unref(compose);
+        if (composeTable) xkb_compose_table_unref(composeTable);
+        if (state) xkb_state_unref(state);
+        if (keymap) xkb_keymap_unref(keymap);
+        if (xkb) xkb_context_unref(xkb);
+        compose = nullptr;
+        composeTable = nullptr;
+        state = nullptr;
+        keymap = nullptr;
+        xkb = nullptr;
+        if (conn) xcb_disconnect(conn);
+        conn = nullptr;
+        down.clear();
+        syntheticDevices.clear();
+    }
+
+    bool loadKeymap() {
+        xkb_keymap* newMap = xkb_x11_keymap_new_from_device(xkb, conn, keyboardId, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        if (!newMap) return false;
+        // The server's state, locks and active layout included; from here on our own presses
+        // and releases keep it.
+        xkb_state* newState = xkb_x11_state_new_from_device(newMap, conn, keyboardId);
+        if (!newState) {
+            xkb_keymap_unref(newMap);
+            return false;
+        }
+        if (state) xkb_state_unref(state);
+        if (keymap) xkb_keymap_unref(keymap);
+        keymap = newMap;
+        state = newState;
+        down.clear();
+        reported = modifiers();
+        return true;
+    }
+
+    void refreshDevices() {
+        syntheticDevices.clear();
+        xcb_input_xi_query_device_reply_t* reply =
+            xcb_input_xi_query_device_reply(conn, xcb_input_xi_query_device(conn, XCB_INPUT_DEVICE_ALL), nullptr);
+        if (!reply) return;
+        for (auto it = xcb_input_xi_query_device_infos_iterator(reply); it.rem; xcb_input_xi_device_info_next(&it)) {
+            const std::string name(xcb_input_xi_device_info_name(it.data),
+                                   static_cast<std::size_t>(xcb_input_xi_device_info_name_length(it.data)));
+            if (name.find("XTEST") != std::string::npos) syntheticDevices.insert(it.data->deviceid);
+        }
+        std::free(reply);
+    }
+
+    Modifiers modifiers() const {
+        if (!state) return 0;
+        const auto held = static_cast<xkb_state_component>(XKB_STATE_MODS_DEPRESSED | XKB_STATE_MODS_LATCHED);
+        auto active = [&](const char* name, xkb_state_component component) {
+            return xkb_state_mod_name_is_active(state, name, component) > 0;
+        };
+        Modifiers result = 0;
+        if (active(XKB_MOD_NAME_SHIFT, held)) result |= kShift;
+        if (active(XKB_MOD_NAME_CTRL, held)) result |= kControl;
+        if (active(XKB_MOD_NAME_ALT, held)) result |= kAlt;
+        if (active(XKB_MOD_NAME_LOGO, held)) result |= kSuper;
+        if (active(XKB_MOD_NAME_CAPS, XKB_STATE_MODS_LOCKED)) result |= kCapsLock;
+        return result;
+    }
+
+    // Whether the keyboard focus is one of this process's windows.
+    bool ownWindowHasFocus() {
+        xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr);
+        if (!reply) return false;
+        const xcb_window_t focus = reply->focus;
+        std::free(reply);
+        if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT) return false;
+        for (QWindow* window : QGuiApplication::allWindows()) {
+            if (window->handle() && window->winId() == focus) return true;
+        }
+        return false;
+    }
+
+    void deliver(const KeyMonitorEvent& event) {
+        if (Handler run = handler) run(event);
+    }
+
+    std::optional<Key> keyOf(xkb_keycode_t keycode) const {
+        const xkb_layout_index_t active = xkb_state_key_get_layout(state, keycode);
+        const xkb_keysym_t* syms = nullptr;
+        if (xkb_keymap_key_get_syms_by_level(keymap, keycode, active, 0, &syms) == 1) {
+            if (auto key = namedKey(syms[0])) return key;
+        }
+        // A layout of another script: the key's letter on the first layout that has one, as
+        // toolkits match shortcuts.
+        const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap, keycode);
+        for (xkb_layout_index_t layout = 0; layout < layouts; ++layout) {
+            if (layout == active) continue;
+            if (xkb_keymap_key_get_syms_by_level(keymap, keycode, layout, 0, &syms) == 1) {
+                if (auto key = namedKey(syms[0]); key && *key <= Key::digit9) return key;
+            }
+        }
+        return std::nullopt;
+    }
+
+    void onKey(xkb_keycode_t keycode, bool pressed, bool repeatFlag) {
+        const xkb_keysym_t sym = xkb_state_key_get_one_sym(state, keycode);
+        if (isModifierKeysym(sym)) {
+            if (pressed && !down.insert(keycode).second) return;  // a held modifier repeats
+            if (!pressed) down.erase(keycode);
+            xkb_state_update_key(state, keycode, pressed ? XKB_KEY_DOWN : XKB_KEY_UP);
+            const Modifiers now = modifiers();
+            if (now == reported) return;
+            reported = now;
+            if (ownWindowHasFocus()) return;
+            KeyMonitorEvent event;
+            event.type = KeyMonitorEvent::Type::modifiersChanged;
+            event.modifiers = now;
+            deliver(event);
+            return;
+        }
+        if (!pressed) {
+            down.erase(keycode);
+            xkb_state_update_key(state, keycode, XKB_KEY_UP);
+            return;
+        }
+        const bool repeat = !down.insert(keycode).second || repeatFlag;
+        KeyMonitorEvent event;
+        event.type = KeyMonitorEvent::Type::keyDown;
+        event.modifiers = modifiers();
+        event.key = keyOf(keycode);
+        event.functionKey = isFunctionKeysym(sym);
+        event.isRepeat = repeat;
+        event.characters = characters(keycode, sym);
+        if (!repeat) xkb_state_update_key(state, keycode, XKB_KEY_DOWN);
+        if (ownWindowHasFocus()) return;
+        deliver(event);
+    }
+
+    std::string characters(xkb_keycode_t keycode, xkb_keysym_t sym) {
+        char buffer[64] = {};
+        if (compose && xkb_compose_state_feed(compose, sym) == XKB_COMPOSE_FEED_ACCEPTED) {
+            switch (xkb_compose_state_get_status(compose)) {
+            case XKB_COMPOSE_COMPOSING: return {};
+            case XKB_COMPOSE_COMPOSED:
+                xkb_compose_state_get_utf8(compose, buffer, sizeof buffer);
+                xkb_compose_state_reset(compose);
+                return buffer;
+            case XKB_COMPOSE_CANCELLED: xkb_compose_state_reset(compose); return {};
+            case XKB_COMPOSE_NOTHING: break;
+            }
+        }
+        xkb_state_key_get_utf8(state, keycode, buffer, sizeof buffer);
+        return buffer;
+    }
+
+    void drain() {
+        if (!conn) return;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(conn)) {
+            handle(event);
+            std::free(event);
+            if (!conn) return;  // the handler stopped the monitor
+        }
+        if (xcb_connection_has_error(conn)) {
+            base::log("key monitor: the display connection broke; typed keys are not watched");
+            close();
+        }
+    }
+
+    void handle(xcb_generic_event_t* event) {
+        const std::uint8_t type = event->response_type & 0x7f;
+        if (type == xkbEventBase) {
+            const std::uint8_t xkbType = reinterpret_cast<const std::uint8_t*>(event)[1];
+            if (xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || xkbType == XCB_XKB_MAP_NOTIFY) loadKeymap();
+            return;
+        }
+        if (type != XCB_GE_GENERIC) return;
+        const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+        if (generic->extension != xiOpcode) return;
+        switch (generic->event_type) {
+        case XCB_INPUT_HIERARCHY: refreshDevices(); return;
+        case XCB_INPUT_RAW_KEY_PRESS:
+        case XCB_INPUT_RAW_KEY_RELEASE: {
+            const auto* raw = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event);
+            if (syntheticDevices.count(raw->sourceid)) return;
+            onKey(raw->detail, generic->event_type == XCB_INPUT_RAW_KEY_PRESS,
+                  (raw->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT) != 0);
+            return;
+        }
+        case XCB_INPUT_RAW_BUTTON_PRESS: {
+            const auto* raw = reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event);
+            if (syntheticDevices.count(raw->sourceid)) return;
+            KeyMonitorEvent press;
+            press.type = KeyMonitorEvent::Type::mousePress;
+            press.button = static_cast<int>(raw->detail);
+            press.modifiers = modifiers();
+            deliver(press);
+            return;
+        }
+        default: return;
+        }
+    }
+};
+
+X11KeyMonitor::X11KeyMonitor(std::string displayName) : impl_(std::make_unique<Impl>()) {
+    impl_->displayName = std::move(displayName);
+}
+
+X11KeyMonitor::~X11KeyMonitor() = default;
+
+void X11KeyMonitor::setHandler(Handler handler) { impl_->handler = std::move(handler); }
+
+bool X11KeyMonitor::start() {
+    if (impl_->conn) return true;
+    return impl_->open();
+}
+
+void X11KeyMonitor::stop() { impl_->close(); }
+
+bool X11KeyMonitor::isRunning() const { return impl_->conn != nullptr; }
+
+}  // namespace platform::x11

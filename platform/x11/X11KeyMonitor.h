@@ -1,0 +1,43 @@
+#pragma once
+// KeyMonitor over XInput 2 raw events on the root window, with a connection of its own.
+//
+// Raw events report every key and button of every device, whichever window has the focus and
+// even while another client grabs the keyboard, without taking anything from the application
+// that receives the key. They carry the slave device they came from: events of XTest's virtual
+// devices are synthetic (this program's key sender, or another program's) and are dropped.
+//
+// Raw events carry no modifier state, so the monitor keeps its own xkbcommon state from the
+// real devices' key presses and releases (started from the server's state, rebuilt when the
+// key map changes), and turns keys into characters with it and with the locale's compose table.
+// Keys and modifier changes are dropped while the keyboard focus is one of this process's Qt
+// windows (one focus query per key).
+//
+// Events reach the handler from the Qt event loop (a socket notifier), so a QGuiApplication must
+// exist and the monitor lives on its thread. Identity type; main thread only.
+
+#include <memory>
+#include <string>
+
+#include "platform/KeyMonitor.h"
+
+namespace platform::x11 {
+
+class X11KeyMonitor : public KeyMonitor {
+public:
+    // start() connects to `displayName` (empty: $DISPLAY).
+    explicit X11KeyMonitor(std::string displayName = {});
+    ~X11KeyMonitor() override;
+    X11KeyMonitor(const X11KeyMonitor&) = delete;
+    X11KeyMonitor& operator=(const X11KeyMonitor&) = delete;
+
+    void setHandler(Handler handler) override;
+    bool start() override;
+    void stop() override;
+    bool isRunning() const override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::x11

@@ -1,0 +1,336 @@
+// Hot-key grabs and the global key monitor against a real X server: a second client is refused
+// a held combination, presses arrive once, and the monitor sees the user's keys in other
+// windows but neither keys typed into ours nor synthetic ones.
+
+#include <QGuiApplication>
+#include <QRasterWindow>
+#include <QThread>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/x11/X11HotKeyBackend.h"
+#include "platform/x11/X11KeyMonitor.h"
+#include "platform/x11/X11KeySender.h"
+#include "tests/platform/X11Input.h"
+#include "tests/platform/support/XvfbDisplay.h"
+
+namespace {
+
+using platform::HotKeyId;
+using platform::HotKeyStatus;
+using platform::Key;
+using platform::KeyCombo;
+using platform::KeyMonitorEvent;
+using testsupport::HelperProcess;
+
+// keysyms
+constexpr unsigned long kShiftL = 0xffe1, kControlL = 0xffe3, kSuperL = 0xffeb, kCapsLock = 0xffe5,
+                        kNumLock = 0xff7f, kDeadAcute = 0xfe51;
+
+std::unique_ptr<testsupport::XvfbDisplay> display;
+std::unique_ptr<QGuiApplication> app;
+
+struct X11Environment : testing::Environment {
+    void SetUp() override {
+        display = std::make_unique<testsupport::XvfbDisplay>();
+        if (!display->ok()) return;
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        static int argc = 1;
+        static char name[] = "x11_hotkey_monitor_test";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    void TearDown() override {
+        app.reset();
+        display.reset();
+    }
+};
+[[maybe_unused]] testing::Environment* const environment = testing::AddGlobalTestEnvironment(new X11Environment);
+
+// Runs the event loop until `done` holds or the time is up.
+bool spinUntil(const std::function<bool()>& done, double seconds = 5.0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// Lets events in flight arrive.
+void settle(double seconds = 0.3) {
+    spinUntil([] { return false; }, seconds);
+}
+
+class X11Test : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!display || !display->ok()) GTEST_SKIP() << (display ? display->error() : "no display");
+        input = std::make_unique<testsupport::X11Input>();
+        ASSERT_TRUE(input->ok());
+    }
+
+    // Presses `keysyms` down in order and releases them in reverse, through XTest.
+    void injectedChord(const std::vector<unsigned long>& keysyms) {
+        for (unsigned long sym : keysyms) input->injectedKey(input->keycode(sym), true);
+        for (auto it = keysyms.rbegin(); it != keysyms.rend(); ++it) input->injectedKey(input->keycode(*it), false);
+    }
+
+    std::unique_ptr<testsupport::X11Input> input;
+};
+
+// --- Hot keys --------------------------------------------------------------------------------
+
+using X11HotKeyTest = X11Test;
+
+TEST_F(X11HotKeyTest, GrabbedComboFiresOncePerPressWhateverTheLocks) {
+    platform::x11::X11HotKeyBackend backend;
+    std::vector<HotKeyId> presses;
+    backend.setPressHandler([&](HotKeyId id) { presses.push_back(id); });
+    const HotKeyId id{0x5152564c, 1};
+    const auto registration = backend.registerHotKey({Key::v, platform::kShift | platform::kSuper}, id);
+    ASSERT_EQ(registration.status, HotKeyStatus::ok);
+    EXPECT_NE(registration.ref, 0u);
+
+    injectedChord({kShiftL, kSuperL, 'v'});
+    ASSERT_TRUE(spinUntil([&] { return presses.size() == 1; }));
+    EXPECT_EQ(presses[0], id);
+
+    // Caps Lock and Num Lock engaged: the grab variants still match.
+    input->injectedTap(input->keycode(kCapsLock));
+    input->injectedTap(input->keycode(kNumLock));
+    injectedChord({kShiftL, kSuperL, 'v'});
+    ASSERT_TRUE(spinUntil([&] { return presses.size() == 2; }));
+    input->injectedTap(input->keycode(kCapsLock));
+    input->injectedTap(input->keycode(kNumLock));
+
+    // Other modifiers, or none, are not the combination.
+    injectedChord({kControlL, kSuperL, 'v'});
+    injectedChord({'v'});
+    settle();
+    EXPECT_EQ(presses.size(), 2u);
+}
+
+TEST_F(X11HotKeyTest, ComboHeldByAnotherClientIsAlreadyTaken) {
+    platform::x11::X11HotKeyBackend first;
+    platform::x11::X11HotKeyBackend second;  // another connection: another client
+    int firstPresses = 0, secondPresses = 0;
+    first.setPressHandler([&](HotKeyId) { ++firstPresses; });
+    second.setPressHandler([&](HotKeyId) { ++secondPresses; });
+    const KeyCombo combo{Key::digit2, platform::kShift | platform::kSuper};
+    ASSERT_EQ(first.registerHotKey(combo, {1, 1}).status, HotKeyStatus::ok);
+
+    const auto refused = second.registerHotKey(combo, {1, 1});
+    EXPECT_EQ(refused.status, HotKeyStatus::alreadyTaken);
+    EXPECT_EQ(refused.errorCode, 10);  // BadAccess
+    EXPECT_EQ(refused.ref, 0u);
+    // Our own second claim of a combination we hold is refused the same way.
+    EXPECT_EQ(first.registerHotKey(combo, {1, 2}).status, HotKeyStatus::alreadyTaken);
+    // The refused client may still claim other combinations.
+    EXPECT_EQ(second.registerHotKey({Key::v, platform::kAlt | platform::kSuper}, {1, 3}).status, HotKeyStatus::ok);
+
+    injectedChord({kShiftL, kSuperL, '2'});
+    ASSERT_TRUE(spinUntil([&] { return firstPresses == 1; }));
+    settle();
+    EXPECT_EQ(firstPresses, 1);
+    EXPECT_EQ(secondPresses, 0);
+}
+
+TEST_F(X11HotKeyTest, KeyRepeatsOfAHeldComboAreDropped) {
+    platform::x11::X11HotKeyBackend backend;
+    int presses = 0;
+    backend.setPressHandler([&](HotKeyId) { ++presses; });
+    ASSERT_EQ(backend.registerHotKey({Key::v, platform::kControl | platform::kSuper}, {1, 2}).status,
+              HotKeyStatus::ok);
+    const unsigned ctrl = input->keycode(kControlL), super = input->keycode(kSuperL), v = input->keycode('v');
+    input->injectedKey(ctrl, true);
+    input->injectedKey(super, true);
+    for (int i = 0; i < 4; ++i) input->injectedKey(v, true);  // a held key repeats its press
+    input->injectedKey(v, false);
+    input->injectedKey(v, true);  // a new press after the release counts again
+    input->injectedKey(v, false);
+    input->injectedKey(super, false);
+    input->injectedKey(ctrl, false);
+    ASSERT_TRUE(spinUntil([&] { return presses >= 2; }));
+    settle();
+    EXPECT_EQ(presses, 2);
+}
+
+// --- Key monitor -----------------------------------------------------------------------------
+
+class X11KeyMonitorTest : public X11Test {
+protected:
+    void SetUp() override {
+        X11Test::SetUp();
+        if (IsSkipped()) return;
+        helper = std::make_unique<HelperProcess>();
+        ASSERT_TRUE(helper->ok());
+        other = helper->showWindow("editor", "Editor", "Editor");
+        ASSERT_NE(other, 0u);
+        input->focus(other);
+        ASSERT_TRUE(input->waitForFocus(other));
+        monitor.setHandler([this](const KeyMonitorEvent& e) { events.push_back(e); });
+        ASSERT_TRUE(monitor.start());
+        settle(0.1);
+    }
+
+    std::vector<KeyMonitorEvent> keyDowns() const {
+        std::vector<KeyMonitorEvent> result;
+        for (const auto& e : events)
+            if (e.type == KeyMonitorEvent::Type::keyDown) result.push_back(e);
+        return result;
+    }
+    std::string typed() const {
+        std::string text;
+        for (const auto& e : keyDowns()) text += e.characters;
+        return text;
+    }
+
+    std::unique_ptr<HelperProcess> helper;
+    std::uint32_t other = 0;
+    platform::x11::X11KeyMonitor monitor;
+    std::vector<KeyMonitorEvent> events;
+};
+
+TEST_F(X11KeyMonitorTest, ReportsKeysTypedInAnotherWindow) {
+    const unsigned shift = input->keycode(kShiftL);
+    input->userTap(input->keycode('h'));
+    input->userKey(shift, true);
+    input->userTap(input->keycode('i'));
+    input->userKey(shift, false);
+    input->userTap(input->keycode(0xff08));  // BackSpace
+    input->userTap(input->keycode(0xff51));  // Left
+    input->userTap(input->keycode(0xffbe));  // F1
+    ASSERT_TRUE(spinUntil([&] { return keyDowns().size() == 5; }));
+
+    const auto downs = keyDowns();
+    EXPECT_EQ(downs[0].characters, "h");
+    EXPECT_EQ(downs[0].key, Key::h);
+    EXPECT_EQ(downs[0].modifiers, 0u);
+    EXPECT_EQ(downs[1].characters, "I");
+    EXPECT_EQ(downs[1].key, Key::i);
+    EXPECT_EQ(downs[1].modifiers, platform::kShift);
+    EXPECT_EQ(downs[2].key, Key::deleteKey);
+    EXPECT_EQ(downs[3].key, Key::leftArrow);
+    EXPECT_EQ(downs[3].characters, "");
+    EXPECT_FALSE(downs[3].functionKey);
+    EXPECT_EQ(downs[4].key, std::nullopt);
+    EXPECT_TRUE(downs[4].functionKey);
+
+    // Shift alone is a modifier change, down and up, never a key-down.
+    std::vector<platform::Modifiers> changes;
+    for (const auto& e : events)
+        if (e.type == KeyMonitorEvent::Type::modifiersChanged) changes.push_back(e.modifiers);
+    EXPECT_EQ(changes, (std::vector<platform::Modifiers>{platform::kShift, 0}));
+
+    // The application still gets its keys.
+    auto got = helper->nextEvent(2.0);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(*got, "key " + HelperProcess::hex("h"));
+}
+
+TEST_F(X11KeyMonitorTest, ReportsControlCombinationsAndCapsLock) {
+    const unsigned ctrl = input->keycode(kControlL);
+    input->userKey(ctrl, true);
+    input->userTap(input->keycode('c'));
+    input->userKey(ctrl, false);
+    input->userTap(input->keycode(kCapsLock));
+    input->userTap(input->keycode('x'));
+    input->userTap(input->keycode(kCapsLock));
+    ASSERT_TRUE(spinUntil([&] { return keyDowns().size() == 2; }));
+    const auto downs = keyDowns();
+    EXPECT_EQ(downs[0].key, Key::c);
+    EXPECT_EQ(downs[0].modifiers, platform::kControl);
+    EXPECT_EQ(downs[1].characters, "X");
+    EXPECT_EQ(downs[1].modifiers, platform::kCapsLock);
+    settle(0.1);
+    std::vector<platform::Modifiers> changes;
+    for (const auto& e : events)
+        if (e.type == KeyMonitorEvent::Type::modifiersChanged) changes.push_back(e.modifiers);
+    EXPECT_EQ(changes, (std::vector<platform::Modifiers>{platform::kControl, 0, platform::kCapsLock, 0}));
+}
+
+TEST_F(X11KeyMonitorTest, MarksRepeatsAndReportsMousePresses) {
+    const unsigned a = input->keycode('a');
+    input->userKey(a, true);
+    input->userKey(a, true);
+    input->userKey(a, false);
+    input->userClick(1);
+    input->userClick(3);
+    ASSERT_TRUE(spinUntil([&] { return events.size() >= 4; }));
+    ASSERT_EQ(keyDowns().size(), 2u);
+    EXPECT_FALSE(keyDowns()[0].isRepeat);
+    EXPECT_TRUE(keyDowns()[1].isRepeat);
+    std::vector<int> buttons;
+    for (const auto& e : events)
+        if (e.type == KeyMonitorEvent::Type::mousePress) buttons.push_back(e.button);
+    EXPECT_EQ(buttons, (std::vector<int>{1, 3}));
+}
+
+TEST_F(X11KeyMonitorTest, DropsKeysTypedIntoOurOwnWindow) {
+    QRasterWindow ours;
+    ours.resize(200, 100);
+    ours.show();
+    ASSERT_TRUE(spinUntil([&] { return ours.isExposed(); }));
+    input->focus(static_cast<std::uint32_t>(ours.winId()));
+    ASSERT_TRUE(input->waitForFocus(static_cast<std::uint32_t>(ours.winId())));
+    input->userTap(input->keycode('q'));
+    input->userKey(input->keycode(kControlL), true);
+    input->userKey(input->keycode(kControlL), false);
+    settle();
+    EXPECT_TRUE(events.empty());
+
+    // Back in the other application, keys are reported again.
+    input->focus(other);
+    ASSERT_TRUE(input->waitForFocus(other));
+    input->userTap(input->keycode('w'));
+    ASSERT_TRUE(spinUntil([&] { return !keyDowns().empty(); }));
+    EXPECT_EQ(typed(), "w");
+}
+
+TEST_F(X11KeyMonitorTest, DropsSyntheticKeysOursAndOthers) {
+    input->injectedTap(input->keycode('x'));
+    platform::x11::X11KeySender sender;
+    bool sent = false;
+    sender.send({platform::KeyStep::type("snippet ✓"), platform::KeyStep::press(Key::deleteKey)}, [&] { sent = true; });
+    ASSERT_TRUE(spinUntil([&] { return sent; }));
+    input->userTap(input->keycode('y'));
+    ASSERT_TRUE(spinUntil([&] { return !keyDowns().empty(); }));
+    settle();
+    EXPECT_EQ(typed(), "y");
+}
+
+TEST_F(X11KeyMonitorTest, DeadKeyComposesWithTheNextKey) {
+    const char* saved = std::getenv("LC_ALL");
+    const std::string previous = saved ? saved : "";
+    setenv("LC_ALL", "en_US.UTF-8", 1);
+    monitor.stop();
+    const unsigned dead = input->mapSpareKeycode(kDeadAcute);
+    ASSERT_NE(dead, 0u);
+    ASSERT_TRUE(monitor.start());  // reads the compose table of the locale
+    if (saved) setenv("LC_ALL", previous.c_str(), 1); else unsetenv("LC_ALL");
+    settle(0.1);
+    input->userTap(dead);
+    input->userTap(input->keycode('e'));
+    ASSERT_TRUE(spinUntil([&] { return keyDowns().size() == 2; }));
+    EXPECT_EQ(keyDowns()[0].characters, "");  // the dead key types nothing yet
+    EXPECT_EQ(keyDowns()[1].characters, "é");
+}
+
+TEST_F(X11KeyMonitorTest, NothingArrivesAfterStop) {
+    monitor.stop();
+    EXPECT_FALSE(monitor.isRunning());
+    input->userTap(input->keycode('z'));
+    settle();
+    EXPECT_TRUE(events.empty());
+}
+
+}  // namespace

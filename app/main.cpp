@@ -7,37 +7,13 @@
 #include <string>
 #include <vector>
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMetaObject>
-#include <QThread>
-
 #include "app/AppCapture.h"
 #include "app/AppSettings.h"
+#include "app/ClipboardText.h"
 #include "core/ClipStore.h"
 #include "core/Placeholders.h"
 #include "core/SecretDetector.h"
 #include "core/SelfTest.h"
-
-namespace {
-
-// The desktop clipboard's plain text, or the empty string when it holds none or no application
-// object exists yet (the self-test runs without one). The clipboard belongs to the GUI thread,
-// so other threads ask it there.
-std::string clipboardText() {
-    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!application) return {};
-    QString text;
-    const auto read = [&text] { text = QGuiApplication::clipboard()->text(QClipboard::Clipboard); };
-    if (QThread::currentThread() == application->thread()) {
-        read();
-    } else {
-        QMetaObject::invokeMethod(application, read, Qt::BlockingQueuedConnection);
-    }
-    return text.toStdString();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv, argv + argc);
@@ -46,7 +22,7 @@ int main(int argc, char** argv) {
     app::AppSettings& settings = app::AppSettings::shared();
     store.setRetentionLimit(settings.retentionLimit());
     core::SecretDetector::autoExpiryEnabled.store(settings.secretAutoExpiry());
-    core::Placeholders::clipboardProvider = clipboardText;
+    core::Placeholders::clipboardProvider = [] { return app::clipboardText(); };
 
     if (app::AppCapture::hasSwitch(arguments, "--selftest")) {
         core::runSelfTest();

@@ -23,7 +23,10 @@ public:
     FakeHotKeyBackend(const FakeHotKeyBackend&) = delete;
     FakeHotKeyBackend& operator=(const FakeHotKeyBackend&) = delete;
 
-    void setPressHandler(PressHandler handler) override { handler_ = std::move(handler); }
+    void setPressHandler(PressHandler handler) override {
+        handler_ = std::move(handler);
+        ++handlerSets_;
+    }
     HotKeyRegistration registerHotKey(KeyCombo combo, HotKeyId id) override;
 
     // --- Test controls -------------------------------------------------------------------------
@@ -39,6 +42,7 @@ public:
 
     const std::vector<Claim>& claims() const { return claims_; }  // successful, in order
     int registrationCount() const { return registrations_; }       // all attempts
+    int handlerSets() const { return handlerSets_; }                // setPressHandler calls
 
 private:
     PressHandler handler_;
@@ -46,6 +50,7 @@ private:
     std::vector<Claim> claims_;
     std::optional<int> nextError_;
     int registrations_ = 0;
+    int handlerSets_ = 0;
 };
 
 }  // namespace platform::fake

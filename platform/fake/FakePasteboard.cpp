@@ -52,7 +52,9 @@ bool FakePasteboard::replaceOwn(Content content) {
     return true;
 }
 
-bool FakePasteboard::clear() { return replaceOwn({}); }
+bool FakePasteboard::clear() {
+    return replaceOwn({});
+}
 
 bool FakePasteboard::writeString(const std::string& text) {
     Content c;

@@ -124,6 +124,8 @@ int FakeScheduler::advance(double seconds) {
     }
 }
 
-base::Executor& FakeScheduler::executor() { return *executor_; }
+base::Executor& FakeScheduler::executor() {
+    return *executor_;
+}
 
 }  // namespace platform::fake

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include <QtGui/qguiapplication_platform.h>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QRasterWindow>
 #include <QSocketNotifier>
 #include <QStringList>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 
@@ -28,7 +28,9 @@ void reply(const std::string& line) {
     std::fflush(stdout);
 }
 
-QByteArray unhex(const QString& text) { return QByteArray::fromHex(text.toLatin1()); }
+QByteArray unhex(const QString& text) {
+    return QByteArray::fromHex(text.toLatin1());
+}
 
 xcb_connection_t* xcbConnection() {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -57,8 +59,7 @@ protected:
         if (isExposed()) exposed = true;
     }
     void keyPressEvent(QKeyEvent* e) override {
-        if (!e->text().isEmpty())
-            reply("event key " + e->text().toUtf8().toHex().toStdString());
+        if (!e->text().isEmpty()) reply("event key " + e->text().toUtf8().toHex().toStdString());
     }
 };
 
@@ -116,8 +117,8 @@ public:
         utf8_ = atom(c_, "UTF8_STRING");
         stamp_ = atom(c_, "QUORVEL_HELPER_STAMP");
         xcb_flush(c_);
-        notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c_),
-                                                      QSocketNotifier::Read);
+        notifier_ =
+            std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c_), QSocketNotifier::Read);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { drain(); });
         return true;
     }
@@ -144,11 +145,14 @@ public:
         return owned_;
     }
 
-    void clear() {
-        if (!owned_) return;
+    // Whether the helper held CLIPBOARD and gave it up.
+    bool clear() {
+        drain();
+        if (!owned_) return false;
         xcb_set_selection_owner(c_, XCB_NONE, clipboard_, freshTime());
         owned_ = false;
         xcb_flush(c_);
+        return true;
     }
 
 private:
@@ -160,8 +164,7 @@ private:
 
     // The server's current time: a property change on our own window reports it.
     xcb_timestamp_t freshTime() {
-        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, stamp_, XCB_ATOM_STRING, 8, 0,
-                            "");
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, stamp_, XCB_ATOM_STRING, 8, 0, "");
         xcb_flush(c_);
         while (xcb_generic_event_t* e = xcb_wait_for_event(c_)) {
             uint8_t type = e->response_type & 0x7f;
@@ -200,7 +203,10 @@ private:
     }
 
     void answer(const xcb_selection_request_event_t& req) {
-        if (hang_) return;
+        if (hang_) {
+            reply("event request-ignored");
+            return;
+        }
         xcb_atom_t property = req.property == XCB_NONE ? req.target : req.property;
         bool served = true;
         if (req.target == targets_) {
@@ -259,8 +265,7 @@ void handle(const QString& line) {
             formats.emplace_back(args[i].toUtf8(), unhex(args[i + 1]));
         reply(clipOwner.own(formats, cmd == "clip-hang") ? "ok" : "err not owner");
     } else if (cmd == "clear-clip") {
-        clipOwner.clear();
-        reply("ok");
+        reply(clipOwner.clear() ? "ok" : "ok not-owner");
     } else if (cmd == "window") {
         showWindow(args);
     } else if (cmd == "activate") {

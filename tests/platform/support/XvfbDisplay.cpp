@@ -136,8 +136,8 @@ bool exited(pid_t pid) {
 
 // Whether a window manager has set _NET_SUPPORTING_WM_CHECK on the root window.
 bool windowManagerAnnounced(xcb_connection_t* c, xcb_window_t root) {
-    auto atomCookie = xcb_intern_atom(c, 0, std::strlen("_NET_SUPPORTING_WM_CHECK"),
-                                      "_NET_SUPPORTING_WM_CHECK");
+    auto atomCookie =
+        xcb_intern_atom(c, 0, std::strlen("_NET_SUPPORTING_WM_CHECK"), "_NET_SUPPORTING_WM_CHECK");
     xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, atomCookie, nullptr);
     if (!atom) return false;
     auto propCookie = xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1);
@@ -169,7 +169,8 @@ bool XvfbDisplay::startServer(const Options& options) {
         error_ = "pipe failed";
         return false;
     }
-    std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
+    std::string screen =
+        std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
     Spawned s = spawn(xvfb,
                       {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen",
                        "0", screen, "-noreset"},
@@ -187,8 +188,8 @@ bool XvfbDisplay::startServer(const Options& options) {
     auto deadline = Clock::now() + std::chrono::seconds(15);
     while (Clock::now() < deadline && digits.find('\n') == std::string::npos) {
         pollfd p{fds[0], POLLIN, 0};
-        int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
-                           .count());
+        int left = int(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
         if (::poll(&p, 1, left > 0 ? left : 0) <= 0) break;
         char buf[32];
         ssize_t n = ::read(fds[0], buf, sizeof buf);
@@ -213,8 +214,8 @@ bool XvfbDisplay::startWindowManager() {
         error_ = "openbox not found in PATH";
         return false;
     }
-    Spawned s = spawn(openbox, {"openbox", "--sm-disable"},
-                      environmentWith({"DISPLAY=" + name_}), false);
+    Spawned s =
+        spawn(openbox, {"openbox", "--sm-disable"}, environmentWith({"DISPLAY=" + name_}), false);
     if (s.pid <= 0) {
         error_ = "could not start openbox";
         return false;
@@ -262,9 +263,9 @@ HelperProcess::HelperProcess(const std::string& display) {
         const char* d = std::getenv("DISPLAY");
         target = d ? d : "";
     }
-    Spawned s = spawn(QUORVEL_X11_HELPER_PATH, {"quorvel_x11_helper"},
-                      environmentWith({"DISPLAY=" + target, "QT_QPA_PLATFORM=xcb"}), true, -1,
-                      true);
+    Spawned s =
+        spawn(QUORVEL_X11_HELPER_PATH, {"quorvel_x11_helper"},
+              environmentWith({"DISPLAY=" + target, "QT_QPA_PLATFORM=xcb"}), true, -1, true);
     if (s.pid <= 0) return;
     pid_ = s.pid;
     toChild_ = s.stdinFd;
@@ -273,7 +274,9 @@ HelperProcess::HelperProcess(const std::string& display) {
     if (!line || *line != "ready") dead_ = true;
 }
 
-HelperProcess::~HelperProcess() { quit(); }
+HelperProcess::~HelperProcess() {
+    quit();
+}
 
 void HelperProcess::quit() {
     if (pid_ <= 0) return;

@@ -30,7 +30,8 @@
 //                                         and TIMESTAMP; text/plain is also offered as
 //                                         UTF8_STRING), claimed with a fresh server time -> "ok"
 //   clip-hang <mime> <hex> ...            own CLIPBOARD but never answer a request (a hung app)
-//   clear-clip                            give up CLIPBOARD ownership                -> "ok"
+//   clear-clip                            give up CLIPBOARD ownership -> "ok", or "ok not-owner"
+//                                         when another client had taken it
 //   window <instance> <class> <title-hex> [<app-id>]
 //                                         show a 320x200 window with WM_CLASS (instance, class),
 //                                         that title and, when given, _GTK_APPLICATION_ID; waits
@@ -39,7 +40,8 @@
 //   pid                                   -> "ok <pid>"
 //   quit                                  exit 0 (no reply guaranteed)
 // Events: "event key <hex of the key's text>" for each key press with text in the window;
-//         "event clip-lost" when another client takes CLIPBOARD from the helper.
+//         "event clip-lost" when another client takes CLIPBOARD from the helper;
+//         "event request-ignored" for each request a clip-hang owner leaves unanswered.
 
 #include <sys/types.h>
 

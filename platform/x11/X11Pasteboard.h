@@ -1,0 +1,58 @@
+#pragma once
+// The Pasteboard over QClipboard's CLIPBOARD selection (PRIMARY is never read or written).
+//
+// Change count: a counter bumped by QClipboard::changed for the clipboard, which Qt emits once
+// for each write by another client (and when the owner quits), and once, synchronously, inside
+// our own setMimeData; a write that Qt does not announce is counted by the write itself, so each
+// write moves the count exactly once.
+//
+// Types, from the formats Qt reports: text/uri-list and x-special/gnome-copied-files holding
+// local files -> fileURL; text (UTF8_STRING, text/plain, ...) -> string; image/gif -> gif;
+// image/png -> png; image/tiff and any other image/* format Qt can read -> tiff;
+// x-kde-passwordManagerHint -> concealed; the three marker names as they are. Protocol targets
+// (TARGETS, MULTIPLE, TIMESTAMP, SAVE_TARGETS, Qt's application/x-qt-image) are left out; any
+// other format is listed under its MIME name.
+//
+// Bounded reads: Qt waits for another client's answer up to its own clipboard timeout. A read
+// of foreign content that comes back empty after waiting `unresponsiveAfter` or longer marks
+// the current content's owner as not answering, and every further read comes back empty at
+// once until the change count moves, so a hung owner costs one timeout per change, not one
+// per read.
+//
+// Needs a QGuiApplication; without one every read is empty and every write fails. Identity
+// type; GUI thread only.
+
+#include <memory>
+
+#include "platform/Pasteboard.h"
+
+namespace platform::x11 {
+
+class X11Pasteboard final : public Pasteboard {
+public:
+    explicit X11Pasteboard(double unresponsiveAfter = 0.5);
+    ~X11Pasteboard() override;
+    X11Pasteboard(const X11Pasteboard&) = delete;
+    X11Pasteboard& operator=(const X11Pasteboard&) = delete;
+
+    std::int64_t changeCount() const override;
+    std::vector<std::string> types() override;
+    std::vector<std::string> readFilePaths() override;
+    std::optional<std::string> readString() override;
+    std::optional<PasteboardBytes> readData(std::string_view type) override;
+
+    bool clear() override;
+    bool writeString(const std::string& text) override;
+    bool writeFilePaths(const std::vector<std::string>& paths) override;
+    bool writeImageFile(const std::string& path) override;
+    bool writeGIF(const PasteboardBytes& data, const std::string& filePath) override;
+
+    // Whether the current content's owner was found not answering (see above).
+    bool ownerUnresponsive() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::x11

@@ -1,0 +1,250 @@
+// The pasteboard against the real X11 clipboard: another client (the helper process) owns the
+// clipboard with text, PNG, a URI list and the password-manager marker; our pasteboard sees each
+// change once, maps the formats to the program's types and reads each one. Our own writes are
+// counted once and read back as written; a hung owner costs one bounded wait, not one per read.
+
+#include "platform/x11/X11Pasteboard.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/support/XvfbDisplay.h"
+
+namespace {
+
+namespace Types = platform::PasteboardTypes;
+using platform::PasteboardBytes;
+using platform::x11::X11Pasteboard;
+using testsupport::HelperProcess;
+using testsupport::XvfbDisplay;
+
+int argc = 1;
+char arg0[] = "x11_pasteboard_test";
+char* argv[] = {arg0, nullptr};
+
+struct X11Env : testing::Environment {
+    void SetUp() override {
+        display = std::make_unique<XvfbDisplay>();
+        if (display->ok()) {
+            qputenv("QT_QPA_PLATFORM", "xcb");
+            app = std::make_unique<QGuiApplication>(argc, argv);
+        }
+    }
+    void TearDown() override {
+        app.reset();
+        display.reset();
+    }
+    std::unique_ptr<XvfbDisplay> display;
+    std::unique_ptr<QGuiApplication> app;
+};
+X11Env* env = static_cast<X11Env*>(testing::AddGlobalTestEnvironment(new X11Env));
+
+bool spinUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
+    return true;
+}
+
+bool contains(const std::vector<std::string>& list, std::string_view item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+PasteboardBytes bytes(const std::string& s) {
+    return PasteboardBytes(s.begin(), s.end());
+}
+
+std::string readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class X11PasteboardTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!env->display->ok()) GTEST_SKIP() << env->display->error();
+        helper = std::make_unique<HelperProcess>();
+        ASSERT_TRUE(helper->ok());
+        dir = std::filesystem::temp_directory_path() / ("quorvel-pb-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override {
+        // The next test starts from a quiet clipboard: the helper's ownership ends now, and its
+        // announcement is taken here rather than in the next test.
+        if (helper && helper->ok()) {
+            bool changed = false;
+            QObject context;
+            QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, &context,
+                             [&] { changed = true; });
+            if (helper->command("clear-clip") == "ok") spinUntil([&] { return changed; });
+        }
+        helper.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    // The helper takes the clipboard; returns once our count has moved.
+    void foreignCopy(X11Pasteboard& pb,
+                     const std::vector<std::pair<std::string, std::string>>& formats) {
+        auto before = pb.changeCount();
+        ASSERT_TRUE(helper->ownClipboard(formats));
+        ASSERT_TRUE(spinUntil([&] { return pb.changeCount() != before; }));
+    }
+
+    std::string pngFile(const std::string& name) {
+        QImage image(4, 3, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        auto path = (dir / name).string();
+        EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+        return path;
+    }
+
+    std::unique_ptr<HelperProcess> helper;
+    std::filesystem::path dir;
+};
+
+TEST_F(X11PasteboardTest, SeesEachForeignChangeOnceAndReadsEachType) {
+    X11Pasteboard pb;
+    const std::string png = readFile(pngFile("foreign.png"));
+    const std::string text = "Grüße, 世界 😀\nline two";
+    const auto start = pb.changeCount();
+
+    foreignCopy(pb, {{"text/plain", text}});
+    EXPECT_EQ(pb.readString(), text);
+    EXPECT_EQ(pb.types(), (std::vector<std::string>{std::string(Types::string)}));
+
+    foreignCopy(pb, {{"image/png", png}});
+    auto types = pb.types();
+    EXPECT_TRUE(contains(types, Types::png));
+    EXPECT_FALSE(contains(types, Types::string));
+    EXPECT_EQ(pb.readData(Types::png), bytes(png));
+    EXPECT_EQ(pb.readData(Types::gif), std::nullopt);
+    EXPECT_EQ(pb.readString(), std::nullopt);
+
+    // A file manager's copy: local files as file URLs; a web link in the same list is left out.
+    foreignCopy(pb,
+                {{"text/uri-list",
+                  "file:///tmp/a%20b.txt\r\nhttps://example.org/x\r\nfile:///tmp/%C3%BC.png\r\n"},
+                 {"x-special/gnome-copied-files", "copy\nfile:///tmp/a%20b.txt"}});
+    EXPECT_EQ(pb.readFilePaths(), (std::vector<std::string>{"/tmp/a b.txt", "/tmp/ü.png"}));
+    EXPECT_TRUE(contains(pb.types(), Types::fileURL));
+
+    // A password manager's copy carries its marker.
+    foreignCopy(pb, {{"text/plain", "hunter2"}, {"x-kde-passwordManagerHint", "secret"}});
+    types = pb.types();
+    EXPECT_TRUE(contains(types, Types::concealed));
+    EXPECT_TRUE(contains(types, Types::string));
+    for (const char* protocol : {"TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS",
+                                 "application/x-qt-image", "UTF8_STRING"})
+        EXPECT_FALSE(contains(types, protocol)) << protocol;
+
+    // Four writes, four changes: none counted twice, none missed.
+    EXPECT_EQ(pb.changeCount(), start + 4);
+}
+
+TEST_F(X11PasteboardTest, OnlyGnomeFileListAndOtherImageFormatsMap) {
+    X11Pasteboard pb;
+    foreignCopy(pb, {{"x-special/gnome-copied-files", "cut\nfile:///srv/report.pdf"},
+                     {"image/bmp", "BMdata"},
+                     {"text/html", "<b>x</b>"}});
+    EXPECT_EQ(pb.readFilePaths(), (std::vector<std::string>{"/srv/report.pdf"}));
+    auto types = pb.types();
+    EXPECT_TRUE(contains(types, Types::fileURL));
+    EXPECT_TRUE(contains(types, Types::tiff));  // BMP goes the TIFF way
+    EXPECT_TRUE(contains(types, "text/html"));
+    EXPECT_EQ(pb.readData(Types::tiff), bytes("BMdata"));
+    EXPECT_EQ(pb.readData("text/html"), bytes("<b>x</b>"));
+}
+
+TEST_F(X11PasteboardTest, OwnWritesCountOnceAndReadBack) {
+    X11Pasteboard pb;
+    const std::string gifBytes = "GIF89a\x01\x00\x01\x00";
+    const std::string pngPath = pngFile("own.png");
+    const auto start = pb.changeCount();
+
+    ASSERT_TRUE(pb.writeString("snippet ✓"));
+    EXPECT_EQ(pb.changeCount(), start + 1);  // counted inside the write
+    EXPECT_EQ(pb.readString(), "snippet ✓");
+
+    ASSERT_TRUE(pb.writeFilePaths({"/tmp/one file.txt", "/tmp/zwei.txt"}));
+    EXPECT_EQ(pb.readFilePaths(), (std::vector<std::string>{"/tmp/one file.txt", "/tmp/zwei.txt"}));
+
+    ASSERT_TRUE(pb.writeGIF(bytes(gifBytes), "/tmp/anim.gif"));
+    EXPECT_EQ(pb.readData(Types::gif), bytes(gifBytes));
+    EXPECT_EQ(pb.readFilePaths(), (std::vector<std::string>{"/tmp/anim.gif"}));
+
+    ASSERT_TRUE(pb.writeImageFile(pngPath));
+    auto types = pb.types();
+    EXPECT_TRUE(contains(types, Types::png));
+    EXPECT_TRUE(contains(types, Types::fileURL));
+    EXPECT_EQ(pb.readData(Types::png), bytes(readFile(pngPath)));  // byte for byte
+
+    // A file that is no image writes nothing and keeps the count.
+    std::ofstream(dir / "not-an-image.png") << "plain text";
+    EXPECT_FALSE(pb.writeImageFile((dir / "not-an-image.png").string()));
+    EXPECT_FALSE(pb.writeImageFile((dir / "missing.png").string()));
+    EXPECT_FALSE(pb.writeFilePaths({}));
+    EXPECT_EQ(pb.changeCount(), start + 4);
+    EXPECT_EQ(pb.readData(Types::png), bytes(readFile(pngPath)));
+
+    ASSERT_TRUE(pb.clear());
+    EXPECT_TRUE(pb.types().empty());
+
+    // The events our own writes cause afterwards add nothing: the next foreign copy is the next
+    // count.
+    QCoreApplication::processEvents();
+    foreignCopy(pb, {{"text/plain", "after"}});
+    EXPECT_EQ(pb.changeCount(), start + 6);
+    EXPECT_EQ(pb.readString(), "after");
+}
+
+TEST_F(X11PasteboardTest, OwnerQuittingEmptiesTheClipboard) {
+    X11Pasteboard pb;
+    foreignCopy(pb, {{"text/plain", "short-lived"}});
+    auto before = pb.changeCount();
+    helper->quit();
+    ASSERT_TRUE(spinUntil([&] { return pb.changeCount() != before; }));
+    EXPECT_EQ(pb.changeCount(), before + 1);
+    EXPECT_TRUE(pb.types().empty());
+    EXPECT_EQ(pb.readString(), std::nullopt);
+}
+
+TEST_F(X11PasteboardTest, HungOwnerCostsOneBoundedWaitPerChange) {
+    X11Pasteboard pb;
+    auto before = pb.changeCount();
+    ASSERT_EQ(helper->command("clip-hang text/plain " + HelperProcess::hex("never")), "ok");
+    ASSERT_TRUE(spinUntil([&] { return pb.changeCount() != before; }));
+
+    EXPECT_TRUE(pb.types().empty());  // waits for Qt's timeout once
+    EXPECT_TRUE(pb.ownerUnresponsive());
+    while (helper->nextEvent(0.2)) {
+    }
+    // Later reads of the same change do not ask the owner again.
+    EXPECT_EQ(pb.readString(), std::nullopt);
+    EXPECT_EQ(pb.readData(Types::png), std::nullopt);
+    EXPECT_TRUE(pb.readFilePaths().empty());
+    EXPECT_TRUE(pb.types().empty());
+    EXPECT_EQ(helper->nextEvent(0.5), std::nullopt);
+
+    // The next change is read normally again.
+    foreignCopy(pb, {{"text/plain", "answering again"}});
+    EXPECT_FALSE(pb.ownerUnresponsive());
+    EXPECT_EQ(pb.readString(), "answering again");
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// The workspace against a real window manager (openbox under Xvfb): the helper's windows become
+// active, the frontmost application is the last active window that is not ours (with its name,
+// app id and pid), activation brings a remembered application back, and icons and names come
+// from desktop files.
+
+#include "platform/x11/X11Workspace.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QRasterWindow>
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/support/XvfbDisplay.h"
+
+namespace {
+
+using platform::RunningApp;
+using platform::x11::X11Workspace;
+using testsupport::HelperProcess;
+using testsupport::XvfbDisplay;
+
+int argc = 1;
+char arg0[] = "x11_workspace_test";
+char* argv[] = {arg0, nullptr};
+
+// Desktop files the lookups find: one matched by StartupWMClass, one by its file name.
+std::filesystem::path dataHome() {
+    return std::filesystem::temp_directory_path() / ("quorvel-ws-" + std::to_string(::getpid()));
+}
+
+struct X11Env : testing::Environment {
+    void SetUp() override {
+        auto apps = dataHome() / "applications";
+        std::filesystem::create_directories(apps / "vendor");
+        std::ofstream(apps / "org.example.Editor.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Example Editor\nName[de]=Beispiel\n"
+               "Icon=accessories-text-editor\nStartupWMClass=ExEdit\n[Desktop Action new]\n"
+               "Name=New window\n";
+        std::ofstream(apps / "vendor" / "tool.desktop")
+            << "[Desktop Entry]\nName=Vendor Tool\nIcon=/opt/tool/icon.png\n";
+        std::ofstream(apps / "sketchpad.desktop")
+            << "[Desktop Entry]\nName=Sketch Pad\nIcon=sketchpad\n";
+        // The window manager keeps the machine's data folders (its theme lives there).
+        display = std::make_unique<XvfbDisplay>(XvfbDisplay::Options{.windowManager = true});
+        ::setenv("XDG_DATA_HOME", dataHome().c_str(), 1);
+        ::setenv("XDG_DATA_DIRS", (dataHome() / "none").c_str(), 1);
+        if (display->ok()) {
+            qputenv("QT_QPA_PLATFORM", "xcb");
+            app = std::make_unique<QGuiApplication>(argc, argv);
+        }
+    }
+    void TearDown() override {
+        app.reset();
+        display.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dataHome(), ec);
+    }
+    std::unique_ptr<XvfbDisplay> display;
+    std::unique_ptr<QGuiApplication> app;
+};
+X11Env* env = static_cast<X11Env*>(testing::AddGlobalTestEnvironment(new X11Env));
+
+bool spinUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
+    return true;
+}
+
+class X11WorkspaceTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!env->display->ok()) GTEST_SKIP() << env->display->error();
+    }
+
+    // Waits until the frontmost app is the window `xid`.
+    static bool frontmostIs(X11Workspace& ws, uint32_t xid) {
+        bool ok = spinUntil([&] {
+            auto app = ws.frontmostApp();
+            return app && app->window == xid;
+        });
+        if (!ok) {
+            auto app = ws.frontmostApp();
+            ADD_FAILURE() << "frontmost is " << (app ? app->appId : std::string("nothing"));
+        }
+        return ok;
+    }
+};
+
+TEST_F(X11WorkspaceTest, FrontmostIsTheLastActiveWindowThatIsNotOurs) {
+    X11Workspace ws;
+    ASSERT_TRUE(ws.connected());
+    HelperProcess editor, other;
+    ASSERT_TRUE(editor.ok() && other.ok());
+
+    uint32_t editorWindow = editor.showWindow("exedit", "ExEdit", "Notes — Example Editor");
+    ASSERT_NE(editorWindow, 0u);
+    ASSERT_TRUE(frontmostIs(ws, editorWindow));
+    RunningApp front = *ws.frontmostApp();
+    EXPECT_EQ(front.appId, "org.example.Editor");  // by StartupWMClass
+    EXPECT_EQ(front.name, "Example Editor");       // the unlocalised Name
+    EXPECT_EQ(front.pid, editor.pid());
+    EXPECT_FALSE(ws.isThisProgram(front));
+    EXPECT_FALSE(ws.thisProgramIsActive());
+
+    // A window with an application id of its own, and one known only by its class.
+    uint32_t gtkWindow = other.showWindow("gtkapp", "GtkApp", "Doc", "vendor-tool");
+    ASSERT_TRUE(frontmostIs(ws, gtkWindow));
+    EXPECT_EQ(ws.frontmostApp()->appId, "vendor-tool");
+    EXPECT_EQ(ws.frontmostApp()->name, "Vendor Tool");
+
+    // One of our own windows takes the keyboard: the frontmost app stays the other one.
+    QRasterWindow ours;
+    ours.resize(200, 100);
+    ours.show();
+    ours.requestActivate();
+    ASSERT_TRUE(spinUntil([&] { return ws.thisProgramIsActive(); }));
+    EXPECT_EQ(ws.frontmostApp()->window, gtkWindow);
+    EXPECT_TRUE(ws.isThisProgram(RunningApp{.pid = ::getpid()}));
+
+    // Bringing the remembered editor back.
+    ASSERT_TRUE(ws.activate(front));
+    ASSERT_TRUE(spinUntil([&] { return !ws.thisProgramIsActive(); }));
+    ASSERT_TRUE(frontmostIs(ws, editorWindow));
+    ours.close();
+}
+
+TEST_F(X11WorkspaceTest, NamesFallBackToTheWindowClass) {
+    X11Workspace ws;
+    HelperProcess plain, byFileName;
+    uint32_t w = plain.showWindow("xterm", "XTerm", "shell");
+    ASSERT_TRUE(frontmostIs(ws, w));
+    EXPECT_EQ(ws.frontmostApp()->appId, "XTerm");
+    EXPECT_EQ(ws.frontmostApp()->name, "XTerm");
+
+    uint32_t s = byFileName.showWindow("sketchpad", "Sketchpad", "drawing");
+    ASSERT_TRUE(frontmostIs(ws, s));
+    EXPECT_EQ(ws.frontmostApp()->appId, "sketchpad");
+    EXPECT_EQ(ws.frontmostApp()->name, "Sketch Pad");
+}
+
+TEST_F(X11WorkspaceTest, ActivatingAClosedWindowFails) {
+    X11Workspace ws;
+    RunningApp gone;
+    {
+        HelperProcess shortLived;
+        uint32_t w = shortLived.showWindow("brief", "Brief", "bye");
+        ASSERT_TRUE(frontmostIs(ws, w));
+        gone = *ws.frontmostApp();
+    }
+    EXPECT_FALSE(ws.activate(gone));
+    EXPECT_FALSE(ws.activate(RunningApp{}));
+}
+
+TEST_F(X11WorkspaceTest, IconsComeFromDesktopFiles) {
+    X11Workspace ws;
+    EXPECT_EQ(ws.iconForAppId("org.example.Editor"), "accessories-text-editor");
+    EXPECT_EQ(ws.iconForAppId("vendor-tool"), "/opt/tool/icon.png");
+    EXPECT_EQ(ws.iconForAppId("no.such.App"), std::nullopt);
+    EXPECT_EQ(ws.iconForAppId(""), std::nullopt);
+}
+
+TEST_F(X11WorkspaceTest, ReduceMotionFollowsItsSource) {
+    bool animationsOff = true;
+    X11Workspace ws([&] { return animationsOff; });
+    EXPECT_TRUE(ws.reduceMotion());
+    animationsOff = false;
+    EXPECT_FALSE(ws.reduceMotion());
+    EXPECT_FALSE(X11Workspace().reduceMotion());
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+#pragma once
+// One QApplication for a test program, created before the first test and destroyed after the
+// last, as Qt needs exactly one per process.
+
+#include <memory>
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+namespace kittest {
+
+class QtAppEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "kit_test";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QApplication> app_;
+};
+
+}  // namespace kittest

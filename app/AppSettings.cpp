@@ -5,10 +5,6 @@
 #include <limits>
 #include <utility>
 
-#include <QApplication>
-#include <QPalette>
-#include <QStyle>
-#include <QStyleFactory>
 
 #include "app/AppDefaults.h"
 #include "app/LoginItems.h"
@@ -18,68 +14,6 @@
 #include "core/SecretDetector.h"
 
 namespace app {
-
-namespace {
-
-AppSettings::AppearanceApplier& appearanceApplier() {
-    static AppSettings::AppearanceApplier applier;
-    return applier;
-}
-
-QPalette fusionPalette(bool dark) {
-    QPalette palette;
-    if (!dark) {
-        // Fusion's own light palette.
-        if (QStyle* fusion = QStyleFactory::create("Fusion")) {
-            palette = fusion->standardPalette();
-            delete fusion;
-        }
-        return palette;
-    }
-    const QColor window(0x2b, 0x2b, 0x2e);
-    const QColor base(0x1e, 0x1e, 0x21);
-    const QColor text(0xee, 0xee, 0xf0);
-    const QColor disabledText(0x80, 0x80, 0x86);
-    palette.setColor(QPalette::Window, window);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Base, base);
-    palette.setColor(QPalette::AlternateBase, window);
-    palette.setColor(QPalette::ToolTipBase, base);
-    palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::PlaceholderText, disabledText);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::Button, window);
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::BrightText, Qt::white);
-    palette.setColor(QPalette::Light, window.lighter(150));
-    palette.setColor(QPalette::Midlight, window.lighter(125));
-    palette.setColor(QPalette::Mid, window.darker(120));
-    palette.setColor(QPalette::Dark, window.darker(150));
-    palette.setColor(QPalette::Shadow, Qt::black);
-    palette.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::Link, QColor(0x62, 0xa0, 0xea));
-    palette.setColor(QPalette::LinkVisited, QColor(0x91, 0x41, 0xac));
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-        palette.setColor(QPalette::Disabled, role, disabledText);
-    }
-    return palette;
-}
-
-// The built-in appearance: the Fusion style with a light or dark palette. "Follow the desktop"
-// without a theme of its own means the style's standard palette.
-void applyFusionAppearance(std::optional<Appearance> appearance) {
-    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!application) return;
-    if (QApplication::style()->name().compare("fusion", Qt::CaseInsensitive) != 0) {
-        QApplication::setStyle(QStringLiteral("Fusion"));
-    }
-    const bool dark = appearance == Appearance::dark;
-    QApplication::setPalette(appearance ? fusionPalette(dark)
-                                        : QApplication::style()->standardPalette());
-}
-
-}  // namespace
 
 AppSettings& AppSettings::shared() {
     static AutostartLoginItems* loginItems = new AutostartLoginItems();
@@ -121,23 +55,6 @@ const std::vector<std::string>& AppSettings::defaultIgnoredBundleIds() {
         "Proton Pass",
     };
     return ids;
-}
-
-const std::vector<AccentColor>& AppSettings::accents() {
-    // The desktop's standard accent colours (GNOME's palette; indigo between its blue and
-    // purple).
-    static const std::vector<AccentColor> list = {
-        {"system", QColor()},
-        {"blue", QColor(0x35, 0x84, 0xe4)},
-        {"purple", QColor(0x91, 0x41, 0xac)},
-        {"pink", QColor(0xd5, 0x61, 0x99)},
-        {"red", QColor(0xe6, 0x2d, 0x42)},
-        {"orange", QColor(0xed, 0x5b, 0x00)},
-        {"green", QColor(0x3a, 0x94, 0x4a)},
-        {"teal", QColor(0x21, 0x90, 0xa4)},
-        {"indigo", QColor(0x5b, 0x5f, 0xc7)},
-    };
-    return list;
 }
 
 AppSettings::AppSettings(base::DefaultsStore& defaults, core::ClipStore& store,
@@ -238,6 +155,8 @@ void AppSettings::setAccentColorName(std::string value) {
     if (!defaults_.set(accentColorNameKey, accentColorName_)) {
         base::logf("could not save the setting {}", accentColorNameKey);
     }
+    // The theme paints with the accent it holds; views repaint on settingChanged.
+    kit::setAccentName(QString::fromStdString(accentColorName_));
     changed(accentColorNameKey);
 }
 
@@ -280,23 +199,13 @@ void AppSettings::setICloudSync(bool value) {
     changed(iCloudSyncKey);
 }
 
-std::optional<Appearance> AppSettings::appearance() const {
-    if (appearanceMode_ == "light") return Appearance::light;
-    if (appearanceMode_ == "dark") return Appearance::dark;
-    return std::nullopt;
+std::optional<kit::Appearance> AppSettings::appearance() const {
+    return kit::windowAppearance(kit::appearanceFromString(QString::fromStdString(appearanceMode_)));
 }
 
 void AppSettings::applyAppearance() {
-    const AppearanceApplier& applier = appearanceApplier();
-    if (applier) {
-        applier(appearance());
-    } else {
-        applyFusionAppearance(appearance());
-    }
-}
-
-void AppSettings::setAppearanceApplier(AppearanceApplier applier) {
-    appearanceApplier() = std::move(applier);
+    kit::setAccentName(QString::fromStdString(accentColorName_));
+    kit::applyAppearance(kit::appearanceFromString(QString::fromStdString(appearanceMode_)));
 }
 
 void AppSettings::applyLaunchAtLogin() {
@@ -305,20 +214,8 @@ void AppSettings::applyLaunchAtLogin() {
     if (error) base::out("Launch at login unavailable: " + *error);
 }
 
-QColor AppSettings::systemAccentColor() {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        return QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
-    }
-    return accents()[1].color;
-}
-
 QColor AppSettings::accentColor() const {
-    for (const AccentColor& accent : accents()) {
-        if (accent.name == accentColorName_) {
-            return accent.color.isValid() ? accent.color : systemAccentColor();
-        }
-    }
-    return systemAccentColor();
+    return kit::accentColor(QString::fromStdString(accentColorName_), kit::Theme::current().isDark());
 }
 
 }  // namespace app

@@ -18,7 +18,6 @@
 // it through settingChanged(), emitted after every assignment and its hook.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +25,8 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+
+#include "app/kit/Theme.h"
 
 namespace base {
 class DefaultsStore;
@@ -47,14 +48,6 @@ public:
     virtual void floatingPillChanged(bool on) = 0;
     virtual void screenshotFilesChanged(bool on) = 0;
     virtual void iCloudSyncChanged(bool on) = 0;
-};
-
-// An explicit appearance; none means follow the desktop.
-enum class Appearance { light, dark };
-
-struct AccentColor {
-    std::string name;
-    QColor color;  // invalid for "system": the desktop's accent colour, looked up when asked
 };
 
 class AppSettings : public QObject {
@@ -86,8 +79,8 @@ public:
     // The default ignored apps: password managers and the system keychain, by their macOS
     // bundle ids and the ids the same and other common password managers have on Linux.
     static const std::vector<std::string>& defaultIgnoredBundleIds();
-    // The nine accent choices in the order the settings form shows them.
-    static const std::vector<AccentColor>& accents();
+    // The nine accent choices in the order the settings form shows them (the theme's table).
+    static const std::vector<kit::NamedColor>& accents() { return kit::accents(); }
 
     base::DefaultsStore& defaults() const { return defaults_; }
 
@@ -128,23 +121,17 @@ public:
 
     // Light for "light", dark for "dark", none (follow the desktop) for anything else. Every
     // window builder takes its appearance from here.
-    std::optional<Appearance> appearance() const;
-    // Gives the application (and so every window it has) the current appearance; does nothing
-    // before the application object exists.
+    std::optional<kit::Appearance> appearance() const;
+    // Makes the appearance and the accent the theme's process-wide ones, which repaints the
+    // application and every window it has; windows built later take them when they are built.
+    // Before the application object exists only the theme's state is set.
     void applyAppearance();
     // Registers or unregisters the autostart entry after launchAtLogin; a failure prints
     // "Launch at login unavailable: " and the reason on standard output and changes nothing else.
     void applyLaunchAtLogin();
-    // The colour of the accent named accentColorName (exact match), else the desktop's accent.
+    // The colour of the accent named accentColorName (exact match), else the desktop's accent,
+    // in the theme's present light or dark form.
     QColor accentColor() const;
-    // The desktop's accent colour: the application palette's highlight when the application
-    // exists, else a fixed blue.
-    static QColor systemAccentColor();
-
-    // Replaces what applyAppearance() does with the given appearance (the UI theme installs
-    // its own); an empty function restores the built-in Fusion palettes.
-    using AppearanceApplier = std::function<void(std::optional<Appearance>)>;
-    static void setAppearanceApplier(AppearanceApplier applier);
 
 signals:
     // After every assignment of the setting with this key (the property's name for the three

@@ -11,13 +11,13 @@
 
 #include <QApplication>
 #include <QPalette>
-#include <QStyle>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "app/AppSettings.h"
 #include "app/LoginItems.h"
+#include "app/kit/Theme.h"
 #include "base/Clock.h"
 #include "base/DefaultsStore.h"
 #include "base/Log.h"
@@ -82,7 +82,6 @@ protected:
     }
     ~AppSettingsTest() override {
         core::SecretDetector::autoExpiryEnabled = true;
-        AppSettings::setAppearanceApplier(nullptr);
     }
 
     AppSettings& settings() {
@@ -204,6 +203,7 @@ TEST_F(AppSettingsTest, AnEmptyStoreGivesTheDefaultsAndCreatingRunsNoHook) {
     EXPECT_FALSE(s.launchAtLogin());
     EXPECT_FALSE(s.disableSystemThumbnail());
     EXPECT_FALSE(s.appearance().has_value());
+    EXPECT_EQ(kit::currentAppearance(), kit::Appearance::System);
     // Nothing was saved, applied or registered.
     EXPECT_FALSE(std::filesystem::exists(defaultsFile_));
     EXPECT_TRUE(loginItems_.calls.empty());
@@ -346,51 +346,66 @@ TEST_F(AppSettingsTest, LaunchAtLoginGoesToTheLoginItemsAndReportsAFailure) {
 
 TEST_F(AppSettingsTest, AccentColorMatchesNamesExactly) {
     AppSettings& s = settings();
-    const auto& accents = AppSettings::accents();
-    ASSERT_EQ(accents.size(), 9u);
     std::vector<std::string> names;
-    for (const auto& accent : accents) names.push_back(accent.name);
+    for (const auto& accent : AppSettings::accents()) names.push_back(accent.name.toStdString());
     EXPECT_THAT(names, ElementsAre("system", "blue", "purple", "pink", "red", "orange", "green",
                                    "teal", "indigo"));
+    s.setAccentColorName("system");
+    const QColor desktop = s.accentColor();
     s.setAccentColorName("purple");
-    EXPECT_EQ(s.accentColor(), accents[2].color);
-    for (const char* other : {"system", "Purple", "", "magenta"}) {
+    const QColor purple = s.accentColor();
+    EXPECT_NE(purple, desktop);
+    // The theme paints with the accent just set.
+    EXPECT_EQ(kit::Theme::current().accent(), purple);
+    s.setAccentColorName("orange");
+    EXPECT_NE(s.accentColor(), purple);
+    for (const char* other : {"Purple", "", "magenta"}) {
         s.setAccentColorName(other);
-        EXPECT_EQ(s.accentColor(), AppSettings::systemAccentColor()) << other;
+        EXPECT_EQ(s.accentColor(), desktop) << other;
     }
 }
 
+struct AppearanceCase {
+    std::string mode;
+    std::optional<kit::Appearance> window;
+    kit::Appearance theme;
+};
+
 TEST_F(AppSettingsTest, AppearanceModesMapToLightDarkOrTheDesktop) {
     AppSettings& s = settings();
-    std::vector<std::optional<Appearance>> applied;
-    AppSettings::setAppearanceApplier(
-        [&applied](std::optional<Appearance> appearance) { applied.push_back(appearance); });
-    s.setAppearanceMode("dark");
-    s.setAppearanceMode("dark");
-    s.setAppearanceMode("light");
-    s.setAppearanceMode("Dark");
-    s.setAppearanceMode("system");
-    EXPECT_THAT(applied, ElementsAre(Appearance::dark, Appearance::dark, Appearance::light,
-                                     std::nullopt, std::nullopt));
+    const std::vector<AppearanceCase> cases = {
+        {"dark", kit::Appearance::Dark, kit::Appearance::Dark},
+        {"light", kit::Appearance::Light, kit::Appearance::Light},
+        {"dark", kit::Appearance::Dark, kit::Appearance::Dark},
+        {"Dark", std::nullopt, kit::Appearance::System},
+        {"light", kit::Appearance::Light, kit::Appearance::Light},
+        {"system", std::nullopt, kit::Appearance::System},
+        {"", std::nullopt, kit::Appearance::System},
+    };
+    for (const AppearanceCase& c : cases) {
+        s.setAppearanceMode(c.mode);
+        EXPECT_EQ(s.appearance(), c.window) << c.mode;
+        // The hook ran: the theme holds the new appearance, even without an application.
+        EXPECT_EQ(kit::currentAppearance(), c.theme) << c.mode;
+    }
 }
 
-TEST_F(AppSettingsTest, TheBuiltInAppearanceRepaintsTheApplication) {
-    AppSettings& s = settings();
-    s.setAppearanceMode("dark");  // no application yet: nothing to apply, nothing breaks
+TEST_F(AppSettingsTest, AppearanceRepaintsTheApplication) {
     testing::ScopedEnv platform("QT_QPA_PLATFORM", std::string("offscreen"));
+    testing::ScopedEnv scheme("QUORVEL_COLOR_SCHEME", std::string("light"));
+    AppSettings& s = settings();
     int argc = 1;
     char name[] = "app_settings_test";
     char* argv[] = {name, nullptr};
     QApplication application(argc, argv);
     s.setAppearanceMode("dark");
     EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 100);
-    EXPECT_GT(QApplication::palette().color(QPalette::WindowText).lightness(), 180);
+    EXPECT_GT(QApplication::palette().color(QPalette::WindowText).lightness(), 160);
     s.setAppearanceMode("light");
-    EXPECT_GT(QApplication::palette().color(QPalette::Window).lightness(), 180);
-    s.setAppearanceMode("unknown");
-    EXPECT_EQ(QApplication::palette(), QApplication::style()->standardPalette());
-    EXPECT_EQ(AppSettings::systemAccentColor(),
-              QApplication::palette().color(QPalette::Active, QPalette::Highlight));
+    EXPECT_GT(QApplication::palette().color(QPalette::Window).lightness(), 160);
+    s.setAppearanceMode("dark");
+    s.setAppearanceMode("unknown");  // follows the desktop, which is light here
+    EXPECT_GT(QApplication::palette().color(QPalette::Window).lightness(), 160);
 }
 
 }  // namespace

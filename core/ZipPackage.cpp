@@ -220,7 +220,7 @@ std::optional<Error> unpack(const fs::path& zipFile, const fs::path& folder,
 
     const ScopedUtf8Locale utf8;
     std::unique_ptr<archive, ReadCloser> a(archive_read_new());
-    if (!a || archive_read_support_format_zip(a.get()) != ARCHIVE_OK)
+    if (!a || archive_read_support_format_zip_seekable(a.get()) != ARCHIVE_OK)
         return Error{"Could not start reading a zip file"};
     if (archive_read_open_filename(a.get(), zipFile.c_str(), 64 * 1024) != ARCHIVE_OK)
         return Error{archiveMessage(a.get(), "Could not open the zip file")};

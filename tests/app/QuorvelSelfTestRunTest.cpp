@@ -13,7 +13,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/Clock.h"
 #include "base/DefaultsStore.h"
+#include "core/ClipStore.h"
 #include "tests/app/TempFolder.h"
 
 extern char** environ;
@@ -153,6 +155,47 @@ TEST_F(QuorvelSelfTestRun, SecretExpiryOffInTheSettingsFailsTwoChecks) {
     expected.push_back("2 self-test(s) FAILED.");
     EXPECT_THAT(splitLines(outcome.out), ElementsAreArray(expected)) << outcome.err;
     EXPECT_EQ(outcome.status, 1);
+}
+
+TEST_F(QuorvelSelfTestRun, AnEmptySuiteNameMeansTheStandardStore) {
+    testing::ScopedEnv emptySuite("QUORVEL_DEFAULTS_SUITE", std::string());
+    {
+        base::DefaultsStore standard(folder_.path() / "config" / "quorvel" / "standard.json");
+        ASSERT_TRUE(standard.set("secretAutoExpiry", false));
+    }
+    const Outcome outcome = run({"--selftest"});
+    EXPECT_THAT(outcome.out, HasSubstr("\n\n2 self-test(s) FAILED.\n"));
+    EXPECT_EQ(outcome.status, 1);
+}
+
+// The stored history limit is the store's limit before the first insert: the self-test's own
+// inserts prune the clips beyond it.
+TEST_F(QuorvelSelfTestRun, TheStoredHistoryLimitIsPushedIntoTheStore) {
+    const fs::path data = folder_.path() / "data";
+    const auto seed = [&data] {
+        base::FakeClock clock(1'000'000.0);
+        core::ClipStore store(data, clock);
+        for (const char* text : {"first", "second", "third"}) {
+            ASSERT_TRUE(store.insert(text, core::ClipKind::text).has_value());
+            clock.advance(1);
+        }
+    };
+    const auto liveHistory = [&data] {
+        base::SystemClock clock;
+        core::ClipStore store(data, clock);
+        return store.fetchHistory(100).size();
+    };
+
+    seed();
+    ASSERT_EQ(run({"--selftest"}).status, 0);
+    EXPECT_EQ(liveHistory(), 3u);
+
+    {
+        base::DefaultsStore suite(folder_.path() / "config" / "quorvel" / "selftest-run.json");
+        ASSERT_TRUE(suite.set("maxHistoryItems", int64_t{1}));
+    }
+    ASSERT_EQ(run({"--selftest"}).status, 0);
+    EXPECT_EQ(liveHistory(), 0u);  // pruned down to the swept secret, then that went too
 }
 
 TEST_F(QuorvelSelfTestRun, WithoutTheSwitchItSaysTheApplicationIsNotBuiltYet) {

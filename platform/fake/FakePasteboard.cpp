@@ -1,5 +1,6 @@
 #include "platform/fake/FakePasteboard.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -74,10 +75,20 @@ bool FakePasteboard::writeImageFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     PasteboardBytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (data.empty()) return false;
+    auto startsWith = [&](std::string_view magic) {
+        return data.size() >= magic.size() &&
+               std::equal(magic.begin(), magic.end(), data.begin(),
+                          [](char m, std::uint8_t b) { return std::uint8_t(m) == b; });
+    };
+    bool png = startsWith("\x89PNG\r\n\x1a\n");
+    bool otherImage = startsWith("GIF8") || startsWith("\xff\xd8\xff") || startsWith("BM") ||
+                      startsWith(std::string_view("II*\0", 4)) ||
+                      startsWith(std::string_view("MM\0*", 4));
+    if (!png && !otherImage) return false;
     Content c;
     c.filePaths = {path};
-    c.data.emplace_back(std::string(PasteboardTypes::png), std::move(data));
+    c.data.emplace_back(std::string(png ? PasteboardTypes::png : PasteboardTypes::tiff),
+                        std::move(data));
     return replaceOwn(std::move(c));
 }
 

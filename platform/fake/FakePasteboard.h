@@ -6,7 +6,9 @@
 // Test controls: simulateForeignWrite() stands for another application's copy; setUnresponsive()
 // for an owner that never answers (every read of foreign content comes back empty); setOffline()
 // for a program without a desktop connection (every write fails and changes nothing).
-// writeImageFile() accepts a file that exists and is not empty, unless rejectImages() is set.
+// writeImageFile() accepts a file that begins like a PNG, GIF, JPEG, BMP or TIFF image (unless
+// rejectImages() is set) and offers its bytes as they are, under png for a PNG file and under
+// tiff for the others, with the file's path.
 //
 // Identity type; main thread only, like the interface.
 

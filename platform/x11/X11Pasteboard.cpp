@@ -1,5 +1,11 @@
 #include "platform/x11/X11Pasteboard.h"
 
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 #include <QByteArray>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -13,6 +19,8 @@
 #include <QSet>
 #include <QStringList>
 #include <QUrl>
+
+#include <xcb/xcb.h>
 
 namespace platform::x11 {
 
@@ -42,6 +50,13 @@ bool isProtocolOrAlias(const QString& format) {
         QStringLiteral("COMPOUND_TEXT"),
     };
     return names.contains(format) || format.startsWith(QLatin1String("text/plain"));
+}
+
+// The names under which Qt reports an owner's text.
+bool isTextFormat(const QString& format) {
+    return format.startsWith(QLatin1String("text/plain")) ||
+           format == QLatin1String("UTF8_STRING") || format == QLatin1String("STRING") ||
+           format == QLatin1String("TEXT");
 }
 
 // Other bitmap formats Qt can decode, which go the TIFF way.
@@ -93,6 +108,82 @@ PasteboardBytes toBytes(const QByteArray& data) {
 
 }  // namespace
 
+// Asks the clipboard's owner for its TARGETS on a connection of our own and waits at most
+// `timeout` for the answer, so that a hung owner is found out before Qt's much longer wait.
+class OwnerProbe {
+public:
+    OwnerProbe() {
+        c_ = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(c_)) {
+            xcb_disconnect(c_);
+            c_ = nullptr;
+            return;
+        }
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        window_ = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, 0, nullptr);
+        clipboard_ = intern("CLIPBOARD");
+        targets_ = intern("TARGETS");
+        property_ = intern("QUORVEL_OWNER_PROBE");
+        xcb_flush(c_);
+    }
+    ~OwnerProbe() {
+        if (c_) xcb_disconnect(c_);
+    }
+    OwnerProbe(const OwnerProbe&) = delete;
+    OwnerProbe& operator=(const OwnerProbe&) = delete;
+
+    // False only when an owner exists and did not answer in time.
+    bool answers(double timeout) {
+        if (!c_ || xcb_connection_has_error(c_)) return true;  // cannot tell: let Qt try
+        drop();
+        auto ownerCookie = xcb_get_selection_owner(c_, clipboard_);
+        xcb_get_selection_owner_reply_t* owner =
+            xcb_get_selection_owner_reply(c_, ownerCookie, nullptr);
+        bool hasOwner = owner && owner->owner != XCB_NONE;
+        free(owner);
+        if (!hasOwner) return true;
+        xcb_convert_selection(c_, window_, clipboard_, targets_, property_, XCB_CURRENT_TIME);
+        xcb_flush(c_);
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+                bool answered = (e->response_type & 0x7f) == XCB_SELECTION_NOTIFY;
+                free(e);
+                if (answered) {
+                    xcb_delete_property(c_, window_, property_);
+                    xcb_flush(c_);
+                    return true;
+                }
+            }
+            qint64 left = qint64(timeout * 1000) - timer.elapsed();
+            if (left <= 0) return false;
+            pollfd p{xcb_get_file_descriptor(c_), POLLIN, 0};
+            if (::poll(&p, 1, int(left)) < 0 && errno != EINTR) return true;
+            if (xcb_connection_has_error(c_)) return true;
+        }
+    }
+
+private:
+    xcb_atom_t intern(const char* name) {
+        auto cookie = xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name);
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c_, cookie, nullptr);
+        xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(r);
+        return a;
+    }
+    // Late answers to earlier probes.
+    void drop() {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) free(e);
+    }
+
+    xcb_connection_t* c_ = nullptr;
+    xcb_window_t window_ = 0;
+    xcb_atom_t clipboard_ = 0, targets_ = 0, property_ = 0;
+};
+
 struct X11Pasteboard::Impl {
     QPointer<QClipboard> clipboard;
     QObject context;
@@ -100,12 +191,17 @@ struct X11Pasteboard::Impl {
     double unresponsiveAfter;
     // The change count whose owner did not answer; -1 when none.
     std::int64_t unresponsiveAt = -1;
+    // The change count whose owner the probe has asked; -1 when none.
+    std::int64_t probedAt = -1;
+    std::unique_ptr<OwnerProbe> probe;
     bool writing = false;
     bool countedDuringWrite = false;
 
     explicit Impl(double timeout) : unresponsiveAfter(timeout) {
         if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
         clipboard = QGuiApplication::clipboard();
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            probe = std::make_unique<OwnerProbe>();
         QObject::connect(clipboard, &QClipboard::changed, &context, [this](QClipboard::Mode mode) {
             if (mode != QClipboard::Clipboard) return;
             if (writing) {
@@ -125,6 +221,13 @@ struct X11Pasteboard::Impl {
         if (!clipboard) return;
         bool own = ownContent();
         if (!own && unresponsiveAt == count) return;
+        if (!own && probe && probedAt != count) {
+            probedAt = count;
+            if (!probe->answers(unresponsiveAfter)) {
+                unresponsiveAt = count;
+                return;
+            }
+        }
         std::int64_t before = count;
         QElapsedTimer timer;
         timer.start();
@@ -211,10 +314,7 @@ std::vector<std::string> X11Pasteboard::types() {
             if (t == type) return;
         out.emplace_back(type);
     };
-    bool hasText = false;
-    for (const QString& f : offered)
-        hasText = hasText || f.startsWith(QLatin1String("text/plain")) || f == "UTF8_STRING" ||
-                  f == "STRING" || f == "TEXT";
+    bool hasText = std::any_of(offered.begin(), offered.end(), isTextFormat);
     if ((offered.contains(kUriList) || offered.contains(kGnomeFiles)) &&
         !impl_->filePaths(offered).empty())
         add(PasteboardTypes::fileURL);
@@ -244,7 +344,10 @@ std::optional<std::string> X11Pasteboard::readString() {
     std::optional<std::string> out;
     impl_->guarded([&] {
         const QMimeData* m = impl_->mime();
-        if (!m || !m->hasText()) return false;
+        // Not hasText(): Qt counts a URL list as text too.
+        if (!m) return false;
+        const QStringList formats = m->formats();
+        if (std::none_of(formats.begin(), formats.end(), isTextFormat)) return false;
         out = m->text().toStdString();
         return true;
     });

@@ -13,11 +13,12 @@
 // (TARGETS, MULTIPLE, TIMESTAMP, SAVE_TARGETS, Qt's application/x-qt-image) are left out; any
 // other format is listed under its MIME name.
 //
-// Bounded reads: Qt waits for another client's answer up to its own clipboard timeout. A read
-// of foreign content that comes back empty after waiting `unresponsiveAfter` or longer marks
-// the current content's owner as not answering, and every further read comes back empty at
-// once until the change count moves, so a hung owner costs one timeout per change, not one
-// per read.
+// Bounded reads: Qt waits for another client's answer up to its own clipboard timeout (about
+// 5 s). So before the first read of each foreign change, the owner is asked for its TARGETS
+// on an X connection of our own, with a wait of `unresponsiveAfter`. An owner that does not
+// answer in that time, or a Qt read that comes back empty after waiting as long, marks the
+// content as not answering: every further read of it comes back empty at once until the
+// change count moves. A hung owner thus costs one short wait per change, not one per read.
 //
 // Needs a QGuiApplication; without one every read is empty and every write fails. Identity
 // type; GUI thread only.

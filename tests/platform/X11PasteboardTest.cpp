@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/platform/PasteboardContract.h"
 #include "tests/platform/support/XvfbDisplay.h"
 
 namespace {
@@ -173,43 +174,15 @@ TEST_F(X11PasteboardTest, OnlyGnomeFileListAndOtherImageFormatsMap) {
 
 TEST_F(X11PasteboardTest, OwnWritesCountOnceAndReadBack) {
     X11Pasteboard pb;
-    const std::string gifBytes = "GIF89a\x01\x00\x01\x00";
-    const std::string pngPath = pngFile("own.png");
     const auto start = pb.changeCount();
-
-    ASSERT_TRUE(pb.writeString("snippet ✓"));
-    EXPECT_EQ(pb.changeCount(), start + 1);  // counted inside the write
-    EXPECT_EQ(pb.readString(), "snippet ✓");
-
-    ASSERT_TRUE(pb.writeFilePaths({"/tmp/one file.txt", "/tmp/zwei.txt"}));
-    EXPECT_EQ(pb.readFilePaths(), (std::vector<std::string>{"/tmp/one file.txt", "/tmp/zwei.txt"}));
-
-    ASSERT_TRUE(pb.writeGIF(bytes(gifBytes), "/tmp/anim.gif"));
-    EXPECT_EQ(pb.readData(Types::gif), bytes(gifBytes));
-    EXPECT_EQ(pb.readFilePaths(), (std::vector<std::string>{"/tmp/anim.gif"}));
-
-    ASSERT_TRUE(pb.writeImageFile(pngPath));
-    auto types = pb.types();
-    EXPECT_TRUE(contains(types, Types::png));
-    EXPECT_TRUE(contains(types, Types::fileURL));
-    EXPECT_EQ(pb.readData(Types::png), bytes(readFile(pngPath)));  // byte for byte
-
-    // A file that is no image writes nothing and keeps the count.
-    std::ofstream(dir / "not-an-image.png") << "plain text";
-    EXPECT_FALSE(pb.writeImageFile((dir / "not-an-image.png").string()));
-    EXPECT_FALSE(pb.writeImageFile((dir / "missing.png").string()));
-    EXPECT_FALSE(pb.writeFilePaths({}));
-    EXPECT_EQ(pb.changeCount(), start + 4);
-    EXPECT_EQ(pb.readData(Types::png), bytes(readFile(pngPath)));
-
-    ASSERT_TRUE(pb.clear());
-    EXPECT_TRUE(pb.types().empty());
+    contract::expectOwnWritesRoundTrip(pb, dir, pngFile("own.png"));
+    if (HasFatalFailure()) return;
 
     // The events our own writes cause afterwards add nothing: the next foreign copy is the next
     // count.
     QCoreApplication::processEvents();
     foreignCopy(pb, {{"text/plain", "after"}});
-    EXPECT_EQ(pb.changeCount(), start + 6);
+    EXPECT_EQ(pb.changeCount(), start + 7);
     EXPECT_EQ(pb.readString(), "after");
 }
 
@@ -230,7 +203,7 @@ TEST_F(X11PasteboardTest, HungOwnerCostsOneBoundedWaitPerChange) {
     ASSERT_EQ(helper->command("clip-hang text/plain " + HelperProcess::hex("never")), "ok");
     ASSERT_TRUE(spinUntil([&] { return pb.changeCount() != before; }));
 
-    EXPECT_TRUE(pb.types().empty());  // waits for Qt's timeout once
+    EXPECT_TRUE(pb.types().empty());  // one short wait for the owner
     EXPECT_TRUE(pb.ownerUnresponsive());
     while (helper->nextEvent(0.2)) {
     }

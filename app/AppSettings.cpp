@@ -5,7 +5,6 @@
 #include <limits>
 #include <utility>
 
-
 #include "app/AppDefaults.h"
 #include "app/LoginItems.h"
 #include "base/DefaultsStore.h"
@@ -85,7 +84,9 @@ void AppSettings::saveBool(const char* key, bool value) {
     if (!defaults_.set(key, value)) base::logf("could not save the setting {}", key);
 }
 
-void AppSettings::changed(const char* key) { emit settingChanged(QString::fromLatin1(key)); }
+void AppSettings::changed(const char* key) {
+    emit settingChanged(QString::fromLatin1(key));
+}
 
 void AppSettings::setMaxHistoryItems(int64_t value) {
     maxHistoryItems_ = value;
@@ -200,7 +201,8 @@ void AppSettings::setICloudSync(bool value) {
 }
 
 std::optional<kit::Appearance> AppSettings::appearance() const {
-    return kit::windowAppearance(kit::appearanceFromString(QString::fromStdString(appearanceMode_)));
+    return kit::windowAppearance(
+        kit::appearanceFromString(QString::fromStdString(appearanceMode_)));
 }
 
 void AppSettings::applyAppearance() {
@@ -215,7 +217,8 @@ void AppSettings::applyLaunchAtLogin() {
 }
 
 QColor AppSettings::accentColor() const {
-    return kit::accentColor(QString::fromStdString(accentColorName_), kit::Theme::current().isDark());
+    return kit::accentColor(QString::fromStdString(accentColorName_),
+                            kit::Theme::current().isDark());
 }
 
 }  // namespace app

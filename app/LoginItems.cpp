@@ -1,6 +1,5 @@
 #include "app/LoginItems.h"
 
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -137,25 +136,30 @@ std::string AutostartLoginItems::execValue(std::string_view program) {
     std::string value;
     for (char c : quoted) {
         switch (c) {
-            case '\\': value += "\\\\"; break;
-            case '\n': value += "\\n"; break;
-            case '\t': value += "\\t"; break;
-            case '\r': value += "\\r"; break;
-            default: value += c;
+            case '\\':
+                value += "\\\\";
+                break;
+            case '\n':
+                value += "\\n";
+                break;
+            case '\t':
+                value += "\\t";
+                break;
+            case '\r':
+                value += "\\r";
+                break;
+            default:
+                value += c;
         }
     }
     return value;
 }
 
 std::string AutostartLoginItems::entryText(std::string_view program, bool hidden) {
-    std::string text =
-        "[Desktop Entry]\n"
-        "Type=Application\n"
-        "Name=Quorvel\n"
-        "Comment=Clipboard history and snippet expander\n"
-        "Exec=" + execValue(program) + "\n"
-        "Terminal=false\n"
-        "NoDisplay=true\n";
+    std::string text = "[Desktop Entry]\nType=Application\nName=Quorvel\n";
+    text += "Comment=Clipboard history and snippet expander\n";
+    text += "Exec=" + execValue(program) + "\n";
+    text += "Terminal=false\nNoDisplay=true\n";
     text += hidden ? "Hidden=true\nX-GNOME-Autostart-enabled=false\n"
                    : "X-GNOME-Autostart-enabled=true\n";
     return text;

@@ -91,7 +91,8 @@ int runSelfTestChecks(ClipStore& store, const base::Clock& clock) {
     {
         const std::string result = expand("{date format=\"MMM\" | uppercase | trim}");
         t.check("placeholder pipes",
-                result == base::text::toUpper(result) && result.find('{') == std::string::npos, result);
+                result == base::text::toUpper(result) && result.find('{') == std::string::npos,
+                result);
     }
     {
         const std::string result = expand("{uuid}");

@@ -80,9 +80,7 @@ protected:
           store_(folder_.path() / "data", clock_) {
         core::SecretDetector::autoExpiryEnabled = true;
     }
-    ~AppSettingsTest() override {
-        core::SecretDetector::autoExpiryEnabled = true;
-    }
+    ~AppSettingsTest() override { core::SecretDetector::autoExpiryEnabled = true; }
 
     AppSettings& settings() {
         if (!settings_) {
@@ -195,10 +193,10 @@ TEST_F(AppSettingsTest, AnEmptyStoreGivesTheDefaultsAndCreatingRunsNoHook) {
     AppSettings& s = settings();
     s.setServices(&services);
     EXPECT_EQ(s.maxHistoryItems(), 10000);
-    EXPECT_THAT(Strings(s.ignoredBundleIds().begin(), s.ignoredBundleIds().begin() + 5),
-                ElementsAre("com.1password.1password", "com.agilebits.onepassword7",
-                            "com.bitwarden.desktop", "com.apple.keychainaccess",
-                            "com.apple.Passwords"));
+    EXPECT_THAT(
+        Strings(s.ignoredBundleIds().begin(), s.ignoredBundleIds().begin() + 5),
+        ElementsAre("com.1password.1password", "com.agilebits.onepassword7",
+                    "com.bitwarden.desktop", "com.apple.keychainaccess", "com.apple.Passwords"));
     EXPECT_FALSE(s.capturePaused());
     EXPECT_FALSE(s.launchAtLogin());
     EXPECT_FALSE(s.disableSystemThumbnail());
@@ -263,12 +261,11 @@ TEST_F(AppSettingsTest, EveryAssignmentSavesAtOnceAlsoAnEqualValue) {
     EXPECT_TRUE(next.showFloatingPill());
     EXPECT_FALSE(next.capturePaused());
 
-    EXPECT_THAT(changes_,
-                ElementsAre("maxHistoryItems", "ignoredBundleIds", "secretAutoExpiry",
-                            "organizeAfterCapture", "retentionDays", "appearanceMode",
-                            "accentColorName", "keywordExpansion", "showCaptureToasts",
-                            "showFloatingPill", "captureScreenshotFiles", "iCloudSync",
-                            "capturePaused", "disableSystemThumbnail"));
+    EXPECT_THAT(changes_, ElementsAre("maxHistoryItems", "ignoredBundleIds", "secretAutoExpiry",
+                                      "organizeAfterCapture", "retentionDays", "appearanceMode",
+                                      "accentColorName", "keywordExpansion", "showCaptureToasts",
+                                      "showFloatingPill", "captureScreenshotFiles", "iCloudSync",
+                                      "capturePaused", "disableSystemThumbnail"));
 }
 
 TEST_F(AppSettingsTest, CoreHooksPushTheLimitAndTheExpirySwitch) {

@@ -22,7 +22,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(ClipboardText, EmptyWithoutAnApplication) { EXPECT_EQ(clipboardText(), ""); }
+TEST(ClipboardText, EmptyWithoutAnApplication) {
+    EXPECT_EQ(clipboardText(), "");
+}
 
 TEST(ClipboardText, PlainTextOnlyAndAnswersOtherThreads) {
     testing::ScopedEnv platform("QT_QPA_PLATFORM", std::string("offscreen"));

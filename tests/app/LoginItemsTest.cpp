@@ -60,7 +60,9 @@ protected:
         : config_("XDG_CONFIG_HOME", (folder_.path() / "config").string()),
           dirs_("XDG_CONFIG_DIRS", (folder_.path() / "system").string()) {}
 
-    fs::path userEntry() const { return folder_.path() / "config" / "autostart" / "quorvel.desktop"; }
+    fs::path userEntry() const {
+        return folder_.path() / "config" / "autostart" / "quorvel.desktop";
+    }
     fs::path systemEntry() const {
         return folder_.path() / "system" / "autostart" / "quorvel.desktop";
     }

@@ -1,0 +1,189 @@
+// Floating panels on a real X server with a window manager (a private Xvfb with openbox): the
+// window states panels carry, and the keyboard focus going to a key panel and back to the app
+// the user was in, while another process's window is that app.
+
+#include <cstdlib>
+#include <memory>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include "app/kit/FloatingPanel.h"
+#include "app/kit/Shapes.h"
+#include "app/kit/X11Support.h"
+#include "tests/platform/support/XvfbDisplay.h"
+
+namespace {
+
+using testsupport::HelperProcess;
+using testsupport::XvfbDisplay;
+
+struct X11Env : testing::Environment {
+    void SetUp() override {
+        display = std::make_unique<XvfbDisplay>(XvfbDisplay::Options{.windowManager = true});
+        if (!display->ok()) return;
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        static int argc = 1;
+        static char name[] = "kit_x11_test";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QApplication>(argc, argv);
+        keys = xcb_connect(display->name().c_str(), nullptr);
+    }
+    void TearDown() override {
+        if (keys) xcb_disconnect(keys);
+        app.reset();
+        display.reset();
+    }
+    std::unique_ptr<XvfbDisplay> display;
+    std::unique_ptr<QApplication> app;
+    xcb_connection_t* keys = nullptr;
+};
+
+X11Env* env = static_cast<X11Env*>(testing::AddGlobalTestEnvironment(new X11Env));
+
+// Presses and releases keys by evdev keycode, as a user at the keyboard would (XTest).
+void typeKeycodes(std::initializer_list<uint8_t> codes) {
+    for (uint8_t code : codes) {
+        xcb_test_fake_input(env->keys, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(env->keys, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+    xcb_flush(env->keys);
+}
+constexpr uint8_t kKeyA = 38, kKeyB = 56, kKeyC = 54;
+
+bool activeIs(uint32_t window) { return kit::x11::activeWindow() == window; }
+
+uint32_t idOf(const QWidget* w) { return static_cast<uint32_t>(w->winId()); }
+
+class KitX11 : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!env->display || !env->display->ok()) GTEST_SKIP() << (env->display ? env->display->error() : "no display");
+        ASSERT_TRUE(kit::x11::available());
+    }
+
+    // Another app's window, shown and made active.
+    uint32_t startOtherApp(HelperProcess& helper, const char* instance) {
+        EXPECT_TRUE(helper.ok());
+        const uint32_t id = helper.showWindow(instance, "KitOther", "Other app");
+        EXPECT_NE(id, 0u);
+        EXPECT_EQ(helper.command("activate").rfind("ok", 0), 0u);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return activeIs(id); }, 5000)) << "the other app never became active";
+        return id;
+    }
+
+    kit::FloatingPanel* keyPanelWithField(QLineEdit*& field) {
+        auto* panel = new kit::FloatingPanel(kit::PanelKind::Key);
+        field = new QLineEdit;
+        panel->setContent(field);
+        panel->setCornerRadius(12);
+        panel->setContentGeometry(QRect(300, 300, 320, 44));
+        return panel;
+    }
+};
+
+TEST_F(KitX11, KeyPanelTakesTypedKeysThenTheOtherAppGetsTheNextKey) {
+    HelperProcess helper;
+    const uint32_t other = startOtherApp(helper, "kitother");
+
+    QLineEdit* field = nullptr;
+    QPointer<kit::FloatingPanel> panel = keyPanelWithField(field);
+    panel->present();
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeIs(idOf(panel)) && panel->isActiveWindow(); }, 5000));
+    EXPECT_EQ(panel->findChild<QLineEdit*>(), field);
+
+    typeKeycodes({kKeyA, kKeyB});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == QLatin1String("ab"); }, 5000)) << field->text().toStdString();
+
+    panel->dismiss();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeIs(other); }, 5000)) << "focus was not handed back";
+    typeKeycodes({kKeyC});
+    const auto event = helper.nextEvent(5.0);
+    ASSERT_TRUE(event.has_value());
+    EXPECT_EQ(*event, "key " + HelperProcess::hex("c"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, 2000));
+}
+
+// The window manager, too, moves the focus to the last active window when a focused window
+// disappears; so this asks for the hand-back while the panel is still on screen, where only the
+// activation request can move the focus.
+TEST_F(KitX11, HandBackActivatesTheRememberedWindowPastFocusStealingPrevention) {
+    HelperProcess helper;
+    const uint32_t other = startOtherApp(helper, "kitremembered");
+    QLineEdit* field = nullptr;
+    QPointer<kit::FloatingPanel> panel = keyPanelWithField(field);
+    kit::FocusHandBack handBack;
+    handBack.remember(panel);
+    EXPECT_EQ(handBack.remembered(), other);
+    panel->present();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeIs(idOf(panel)); }, 5000));
+    EXPECT_TRUE(handBack.restore(panel));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activeIs(other); }, 5000));
+    EXPECT_TRUE(panel->isVisible());
+    // Once handed back, a second restore has nothing to do.
+    EXPECT_FALSE(handBack.restore(panel));
+    panel->dismiss();
+}
+
+TEST_F(KitX11, FocusStaysWhereTheUserMovedItWhileThePanelWasOpen) {
+    HelperProcess first, second;
+    const uint32_t a = startOtherApp(first, "kitfirst");
+    QLineEdit* field = nullptr;
+    QPointer<kit::FloatingPanel> panel = keyPanelWithField(field);
+    panel->present();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeIs(idOf(panel)); }, 5000));
+    // The user goes to a third window while the panel is open.
+    const uint32_t b = startOtherApp(second, "kitsecond");
+    ASSERT_NE(a, b);
+    panel->dismiss();
+    QTest::qWait(300);  // time for a wrong hand-back to arrive
+    EXPECT_TRUE(activeIs(b));
+}
+
+TEST_F(KitX11, NonKeyPanelLeavesTheKeyboardWithTheApp) {
+    HelperProcess helper;
+    const uint32_t other = startOtherApp(helper, "kitpill");
+    QPointer<kit::FloatingPanel> pill = new kit::FloatingPanel(kit::PanelKind::NonKey);
+    pill->setContent(new QWidget);
+    pill->setContentGeometry(QRect(40, 600, 260, 44));
+    pill->present();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pill->windowHandle() && pill->windowHandle()->isExposed(); }, 5000));
+    QTest::qWait(200);
+    EXPECT_TRUE(activeIs(other));
+    typeKeycodes({kKeyA});
+    const auto event = helper.nextEvent(5.0);
+    ASSERT_TRUE(event.has_value());
+    EXPECT_EQ(*event, "key " + HelperProcess::hex("a"));
+    pill->dismiss();
+}
+
+TEST_F(KitX11, PanelsAreOnEveryDesktopAboveAndOutOfTheTaskBar) {
+    // Xvfb runs no compositor: panels are opaque and masked to their shape.
+    EXPECT_FALSE(kit::x11::compositorRunning());
+    EXPECT_FALSE(kit::translucencyAvailable());
+    EXPECT_TRUE(kit::x11::windowManagerRunning());
+
+    QLineEdit* field = nullptr;
+    QPointer<kit::FloatingPanel> panel = keyPanelWithField(field);
+    EXPECT_FALSE(panel->isTranslucent());
+    panel->present();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->windowHandle()->isExposed(); }, 5000));
+    QTest::qWait(100);
+    const auto states = kit::x11::netWmState(idOf(panel));
+    // Every desktop is the desktop number "all"; openbox keeps that instead of a sticky state.
+    EXPECT_EQ(kit::x11::netWmDesktop(idOf(panel)), 0xFFFFFFFFu);
+    EXPECT_THAT(states, testing::IsSupersetOf({"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
+                                               "_NET_WM_STATE_ABOVE"}));
+    EXPECT_FALSE(panel->mask().isEmpty());
+    panel->dismiss();
+}
+
+}  // namespace

@@ -74,21 +74,18 @@ struct KeyMap {
     // 0 when no modifier key carries it.
     std::uint16_t modifierMaskOf(xcb_keysym_t keysym) const;
 
-    // The longest run of consecutive keycodes that carry no keysym at all.
-    std::pair<xcb_keycode_t, std::size_t> spareRun() const {
-        std::pair<xcb_keycode_t, std::size_t> best{0, 0};
-        std::size_t runLength = 0;
-        for (int code = minCode; code <= maxCode; ++code) {
+    // Every keycode that carries no keysym at all, ascending.
+    std::vector<xcb_keycode_t> spareCodes() const {
+        std::vector<xcb_keycode_t> codes;
+        for (int code = minCode; code <= maxCode && perCode > 0; ++code) {
             bool empty = true;
             for (int column = 0; column < perCode && empty; ++column) {
                 empty = at(static_cast<xcb_keycode_t>(code), column) == kNoSymbol;
             }
-            runLength = empty ? runLength + 1 : 0;
-            if (runLength > best.second) best = {static_cast<xcb_keycode_t>(code - static_cast<int>(runLength) + 1), runLength};
+            if (empty) codes.push_back(static_cast<xcb_keycode_t>(code));
         }
-        return best;
+        return codes;
     }
 };
-
 
 }  // namespace platform::x11::detail

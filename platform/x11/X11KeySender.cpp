@@ -27,11 +27,16 @@ using std::chrono::milliseconds;
 constexpr std::uint8_t kKeyPress = 2;
 constexpr std::uint8_t kKeyRelease = 3;
 
-// The most characters mapped at once, and the time clients need per character to read a map
-// change before the next one (see the header).
-constexpr std::size_t kMaxBatch = 20;
+using Clock = std::chrono::steady_clock;
+
+// The pace of typed characters; faster, some clients drop or reorder keys.
 constexpr microseconds kPerCharacter{3000};
-constexpr microseconds kMinimumSettle{6000};
+// A lent keycode gets another keysym only this long after its last press: a client reads the
+// map when it handles the change notice, and must still find the old keysym for keys it has not
+// handled yet.
+constexpr milliseconds kReuseAfter{250};
+// Lent keycodes go back to empty once the sender has been idle this long.
+constexpr milliseconds kRestoreAfterIdle{1000};
 
 // The keysym that types one code point: Latin-1 keysyms equal their code point, everything else
 // lives in the Unicode keysym range.
@@ -80,6 +85,12 @@ struct X11KeySender::Impl {
         KeyScript script;
         Completion completion;
     };
+    // A spare keycode and the keysym it is lent to (none while free).
+    struct Lent {
+        xcb_keycode_t code;
+        xcb_keysym_t keysym = kNoSymbol;
+        Clock::time_point lastUse{};
+    };
 
     xcb_connection_t* conn = nullptr;
     bool trusted = false;
@@ -91,6 +102,7 @@ struct X11KeySender::Impl {
     std::thread worker;
 
     KeyMap map;
+    std::vector<Lent> pool;  // empty until text needs it; emptied when the map is put back
 
     explicit Impl(const std::string& displayName) {
         conn = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), nullptr);
@@ -122,13 +134,28 @@ struct X11KeySender::Impl {
             Queued next;
             {
                 std::unique_lock lock(mutex);
-                wake.wait(lock, [&] { return stopping || !queue.empty(); });
-                if (stopping) return;
+                const auto ready = [&] { return stopping || !queue.empty(); };
+                if (lentAny()) {
+                    // Put the key map back once the sender has been idle for a while: a client
+                    // that is slow to read the map must still find our keysyms there.
+                    if (!wake.wait_for(lock, kRestoreAfterIdle, ready)) {
+                        lock.unlock();
+                        restoreMap();
+                        continue;
+                    }
+                } else {
+                    wake.wait(lock, ready);
+                }
+                if (stopping) {
+                    lock.unlock();
+                    restoreMap();
+                    return;
+                }
                 next = std::move(queue.front());
                 queue.pop_front();
             }
             if (trusted && !xcb_connection_has_error(conn)) {
-                refreshMap();
+                map = KeyMap::load(conn);
                 for (const KeyStep& step : next.script) run(step);
             }
             if (next.completion) next.completion();
@@ -154,11 +181,7 @@ struct X11KeySender::Impl {
     }
 
     // A round trip: when it returns, the server has handled every request sent before it.
-    void sync() {
-        std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
-    }
-
-    void refreshMap() { map = KeyMap::load(conn); }
+    void sync() { std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr)); }
 
     // XTest events merge with the state of the real keyboard: a Ctrl the user still holds from
     // the hot key would turn our text into shortcuts. Caps Lock is a lock, not a held key.
@@ -181,32 +204,34 @@ struct X11KeySender::Impl {
 
     std::optional<xcb_keycode_t> modifierCode(Modifiers modifier) {
         switch (modifier) {
-        case kShift: return map.find(kShiftL);
-        case kControl: return map.find(kControlL);
-        case kAlt: return map.find(kAltL);
+        case kShift: return ownKey(kShiftL);
+        case kControl: return ownKey(kControlL);
+        case kAlt: return ownKey(kAltL);
         case kSuper: {
-            if (auto code = map.find(kSuperL)) return code;
-            if (auto code = map.find(kSuperR)) return code;
+            if (auto code = ownKey(kSuperL)) return code;
+            if (auto code = ownKey(kSuperR)) return code;
             // Mod4 is where desktops put Super.
-            if (!map.modifierCodes.empty() && !map.modifierCodes[6].empty()) return map.modifierCodes[6].front();
+            if (map.modifierCodes.size() > 6 && !map.modifierCodes[6].empty()) return map.modifierCodes[6].front();
             return std::nullopt;
         }
         default: return std::nullopt;
         }
     }
 
+    // The layout's own key for a keysym (never one of the keycodes we lent out).
+    std::optional<xcb_keycode_t> ownKey(xcb_keysym_t keysym) const {
+        std::optional<xcb_keycode_t> code = map.find(keysym);
+        for (const Lent& lent : pool) {
+            if (code && lent.code == *code) return std::nullopt;
+        }
+        return code;
+    }
+
     void press(KeyCombo combo) {
         const xcb_keysym_t keysym = keysymOf(combo.key);
-        std::optional<xcb_keycode_t> code = map.find(keysym);
-        std::optional<std::pair<xcb_keycode_t, std::size_t>> borrowed;
-        if (!code) {
-            // The layout lacks the key: lend it a spare keycode for this press.
-            auto [first, length] = map.spareRun();
-            if (length == 0) return;
-            remap(first, {keysym});
-            code = first;
-            borrowed = std::make_pair(first, std::size_t{1});
-        }
+        std::optional<xcb_keycode_t> code = ownKey(keysym);
+        if (!code) code = lend(keysym);  // the layout lacks the key
+        if (!code) return;
         std::vector<xcb_keycode_t> held;
         for (Modifiers modifier : {kControl, kAlt, kShift, kSuper}) {
             if (!(combo.modifiers & modifier)) continue;
@@ -218,96 +243,88 @@ struct X11KeySender::Impl {
         fake(kKeyPress, *code);
         fake(kKeyRelease, *code);
         for (auto it = held.rbegin(); it != held.rend(); ++it) fake(kKeyRelease, *it);
+        touch(*code);
         sync();
-        if (borrowed) {
-            std::this_thread::sleep_for(kMinimumSettle);
-            unmap(borrowed->first, borrowed->second);
+    }
+
+    bool lentAny() const {
+        return std::any_of(pool.begin(), pool.end(), [](const Lent& lent) { return lent.keysym != kNoSymbol; });
+    }
+
+    void setKeysym(xcb_keycode_t code, xcb_keysym_t keysym) {
+        // Every level of every group, so Shift, Caps Lock or another active layout cannot change
+        // the character.
+        const auto perCode = static_cast<std::size_t>(std::max(map.perCode, 2));
+        std::vector<xcb_keysym_t> syms(perCode, keysym);
+        xcb_change_keyboard_mapping(conn, 1, code, static_cast<std::uint8_t>(perCode), syms.data());
+    }
+
+    void touch(xcb_keycode_t code) {
+        for (Lent& lent : pool) {
+            if (lent.code == code) lent.lastUse = Clock::now();
         }
     }
 
-    void remap(xcb_keycode_t first, const std::vector<xcb_keysym_t>& keysyms) {
-        const auto perCode = static_cast<std::size_t>(std::max(map.perCode, 2));
-        std::vector<xcb_keysym_t> table;
-        table.reserve(keysyms.size() * perCode);
-        // Every level of every group, so Shift, Caps Lock or another active layout cannot change
-        // the character.
-        for (xcb_keysym_t keysym : keysyms) table.insert(table.end(), perCode, keysym);
-        xcb_change_keyboard_mapping(conn, static_cast<std::uint8_t>(keysyms.size()), first,
-                                    static_cast<std::uint8_t>(perCode), table.data());
+    // A keycode that types `keysym`: one already lent to it, else a free spare, else the spare
+    // used longest ago, once clients have had time to read the map since its last press.
+    std::optional<xcb_keycode_t> lend(xcb_keysym_t keysym) {
+        if (pool.empty()) {
+            for (xcb_keycode_t code : map.spareCodes()) {
+                // Keycode 8 is the lowest the protocol allows; some toolkits drop it.
+                if (code > 8) pool.push_back({code});
+            }
+            if (pool.empty()) {
+                base::log("key sender: the key map has no spare keycode; a character was not typed");
+                return std::nullopt;
+            }
+        }
+        for (const Lent& lent : pool) {
+            if (lent.keysym == keysym) return lent.code;
+        }
+        auto victim = std::find_if(pool.begin(), pool.end(), [](const Lent& lent) { return lent.keysym == kNoSymbol; });
+        if (victim == pool.end()) {
+            victim = std::min_element(pool.begin(), pool.end(),
+                                      [](const Lent& a, const Lent& b) { return a.lastUse < b.lastUse; });
+            const auto safe = victim->lastUse + kReuseAfter;
+            if (Clock::now() < safe) std::this_thread::sleep_until(safe);
+        }
+        victim->keysym = keysym;
+        setKeysym(victim->code, keysym);
+        return victim->code;
     }
 
-    void unmap(xcb_keycode_t first, std::size_t count) {
-        remap(first, std::vector<xcb_keysym_t>(count, kNoSymbol));
+    void restoreMap() {
+        if (!conn || xcb_connection_has_error(conn)) return;
+        for (Lent& lent : pool) {
+            if (lent.keysym != kNoSymbol) setKeysym(lent.code, kNoSymbol);
+        }
+        pool.clear();
         sync();
     }
 
     void type(std::string_view text) {
-        // What each character turns into: a key of the map (Return, Tab) or a keysym to lend a
-        // spare keycode.
-        struct Item {
-            bool lent;
-            xcb_keysym_t keysym;
-        };
-        std::vector<Item> items;
         const std::vector<char32_t> cps = codePoints(text);
         for (std::size_t i = 0; i < cps.size(); ++i) {
             const char32_t cp = cps[i];
+            std::optional<xcb_keycode_t> code;
             if (cp == U'\r' || cp == U'\n') {
                 if (cp == U'\n' && i > 0 && cps[i - 1] == U'\r') continue;  // CR LF is one line break
-                items.push_back({false, kReturn});
+                code = ownKey(kReturn);
             } else if (cp == U'\t') {
-                items.push_back({false, kTab});
+                code = ownKey(kTab);
             } else if (cp < 0x20 || (cp >= 0x7f && cp < 0xa0)) {
                 continue;  // control characters type nothing
             } else {
-                items.push_back({true, keysymOfCodePoint(cp)});
+                code = lend(keysymOfCodePoint(cp));
             }
+            if (!code) continue;
+            fake(kKeyPress, *code);
+            fake(kKeyRelease, *code);
+            xcb_flush(conn);
+            touch(*code);
+            std::this_thread::sleep_for(kPerCharacter);
         }
-        if (items.empty()) return;
-
-        auto [first, spare] = map.spareRun();
-        spare = std::min(spare, kMaxBatch);
-        if (spare == 0) {
-            base::log("key sender: the key map has no spare keycode; text not typed");
-            return;
-        }
-        std::size_t usedSpares = 0;
-        std::size_t at = 0;
-        while (at < items.size()) {
-            // One batch: up to kMaxBatch characters whose distinct keysyms fit the spare run.
-            std::vector<xcb_keysym_t> lent;
-            std::vector<xcb_keycode_t> codes;
-            std::size_t end = at;
-            while (end < items.size() && end - at < kMaxBatch) {
-                const Item& item = items[end];
-                if (!item.lent) {
-                    auto code = map.find(item.keysym);
-                    codes.push_back(code.value_or(0));
-                } else {
-                    auto found = std::find(lent.begin(), lent.end(), item.keysym);
-                    if (found == lent.end()) {
-                        if (lent.size() == spare) break;
-                        lent.push_back(item.keysym);
-                        found = lent.end() - 1;
-                    }
-                    codes.push_back(static_cast<xcb_keycode_t>(first + (found - lent.begin())));
-                }
-                ++end;
-            }
-            if (!lent.empty()) {
-                remap(first, lent);
-                usedSpares = std::max(usedSpares, lent.size());
-            }
-            for (xcb_keycode_t code : codes) {
-                if (code == 0) continue;
-                fake(kKeyPress, code);
-                fake(kKeyRelease, code);
-            }
-            sync();
-            std::this_thread::sleep_for(std::max(kMinimumSettle, kPerCharacter * static_cast<int>(end - at)));
-            at = end;
-        }
-        if (usedSpares > 0) unmap(first, usedSpares);
+        sync();
     }
 };
 

@@ -3,16 +3,18 @@
 // and the round trips of a key-map change never hold the GUI thread.
 //
 // Presses use the keycode the current key map gives the key; a key the map lacks is typed like
-// text. Text is typed through spare keycodes (those the map leaves empty): a run of characters
-// is mapped onto them in one key-map change, pressed, and the map is put back when the text is
-// done. Clients fetch the new map when they see the change, so the next change waits at least
-// 3 ms per character just sent; faster, clients read earlier keys with the later map and the
-// text arrives garbled.
+// text. Text is typed through spare keycodes (those the map leaves empty), each lent to one
+// character at a time: a character already lent is pressed again, a new one takes a free spare
+// or the one used longest ago. Clients read the new map when they handle the change notice,
+// possibly after later keys were sent, so a keycode gets another keysym only well after its
+// last press, and the lent keycodes are emptied again only after a second of idleness.
+// Characters go out at least 3 ms apart; faster, clients drop keys.
 //
 // Trusted when the display offers XTest (there is no permission prompt on X11).
 //
-// Identity type; thread-safe. The destructor lets the running script finish and drops the
-// scripts that have not begun (their completions do not run).
+// Identity type; thread-safe. The destructor lets the running script finish, drops the scripts
+// that have not begun (their completions do not run) and empties the lent keycodes. Without a
+// display, send() runs the completion at once on the caller's thread.
 
 #include <memory>
 #include <string>

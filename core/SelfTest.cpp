@@ -49,6 +49,18 @@ int currentYear(double now) {
     return U_FAILURE(status) ? 0 : year;
 }
 
+// The text with every Unicode decimal digit written as its ASCII digit: the user's locale may
+// write the year in its own digits (Arabic-Indic, Persian), which are the same number.
+std::string asciiDigits(std::string_view text) {
+    std::u32string codePoints = base::text::toCodePoints(text);
+    for (char32_t& c : codePoints) {
+        if (const std::optional<int> value = base::text::digitValue(c)) {
+            c = static_cast<char32_t>(U'0' + *value);
+        }
+    }
+    return base::text::fromCodePoints(codePoints);
+}
+
 class Checker {
 public:
     void check(std::string_view name, bool passed, std::string_view detail = {}) {
@@ -78,15 +90,17 @@ bool containsId(const std::vector<ClipItem>& items, int64_t id) {
 
 int runSelfTestChecks(ClipStore& store, const base::Clock& clock) {
     Checker t;
-    const std::string year = std::to_string(currentYear(clock.now()));
-    const std::string nextYear = std::to_string(currentYear(clock.now()) + 1);
+    // Taken once: a run across the turn of the year may fail the two date checks.
+    const int thisYear = currentYear(clock.now());
+    const std::string year = std::to_string(thisYear);
+    const std::string nextYear = std::to_string(thisYear + 1);
     const auto expand = [&clock](std::string_view text) {
         return Placeholders::expand(text, clock);
     };
 
     {
         const std::string result = expand("today: {date format=\"yyyy\"}");
-        t.check("placeholder {date format}", result == "today: " + year, result);
+        t.check("placeholder {date format}", asciiDigits(result) == "today: " + year, result);
     }
     {
         const std::string result = expand("{date format=\"MMM\" | uppercase | trim}");
@@ -104,7 +118,7 @@ int runSelfTestChecks(ClipStore& store, const base::Clock& clock) {
     }
     {
         const std::string result = expand("{date format=\"yyyy\" offset=\"+1y\"}");
-        t.check("placeholder date offset", result == nextYear, result);
+        t.check("placeholder date offset", asciiDigits(result) == nextYear, result);
     }
 
     t.check("OTP detected", SecretDetector::expiryDate("482913", clock).has_value());

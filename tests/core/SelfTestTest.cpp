@@ -1,6 +1,7 @@
 // The self-test's output over a real store in a temporary folder: the fifteen lines, the
 // summary, the failure count, and the lines it leaves out when the store cannot insert.
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -99,6 +100,24 @@ TEST_F(SelfTestTest, EveryCheckPassesOnAWorkingProgram) {
         EXPECT_NE(item.sourceApp, std::optional<std::string>("SelfTest"));
     }
     EXPECT_FALSE(store().snippetForKeyword(":st").has_value());
+}
+
+// The year is counted in the calendar and read in the digits the user's locale writes dates
+// with (Persian: solar hijri years in Persian digits; Egyptian Arabic: Arabic-Indic digits).
+TEST_F(SelfTestTest, LocalesWithTheirOwnDigitsAndCalendarsPass) {
+    const char* old = std::getenv("LC_ALL");
+    const std::string saved = old ? old : "";
+    for (const char* locale : {"fa_IR.UTF-8", "ar_EG.UTF-8", "ja_JP.UTF-8", "en_US.UTF-8"}) {
+        ::setenv("LC_ALL", locale, 1);
+        lines_.clear();
+        EXPECT_EQ(runSelfTestChecks(store(), clock_), 0) << locale;
+        EXPECT_EQ(lines_.back(), "All self-tests passed.") << locale;
+    }
+    if (old) {
+        ::setenv("LC_ALL", saved.c_str(), 1);
+    } else {
+        ::unsetenv("LC_ALL");
+    }
 }
 
 TEST_F(SelfTestTest, SecretExpiryOffFailsTheTwoDetectionChecks) {

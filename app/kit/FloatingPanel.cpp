@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QRegion>
 #include <QWindow>
@@ -74,6 +75,11 @@ FloatingPanel::FloatingPanel(PanelKind kind, PanelLevel level)
         setAttribute(Qt::WA_NoSystemBackground);
     }
     setAutoFillBackground(false);
+    // Qt reports "no focus window" only once the keyboard has left all of our windows: the xcb
+    // platform waits briefly after a focus-out for a focus-in on another of our windows.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+        if (!focused && isVisible() && !dismissed_) emit focusLeftApplication();
+    });
 }
 
 FloatingPanel::~FloatingPanel() = default;

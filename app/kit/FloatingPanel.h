@@ -78,6 +78,10 @@ public:
 
 signals:
     void dismissed();
+    // The keyboard went to another application's window while this panel was visible (the user
+    // clicked into another app, or switched to it); moves between our own windows do not count.
+    // The palette and the caret picker close on it.
+    void focusLeftApplication();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

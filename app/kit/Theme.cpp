@@ -186,6 +186,14 @@ void applyAppearance(Appearance appearance) {
     gAppearance = appearance;
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app) return;
+    // While the setting follows the system, a change of the desktop's scheme re-applies it.
+    static bool following = false;
+    if (!following) {
+        following = true;
+        QObject::connect(&DesktopSettings::shared(), &DesktopSettings::colorSchemeChanged, app, [] {
+            if (gAppearance == Appearance::System) applyAppearance(Appearance::System);
+        });
+    }
     if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0) {
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     }

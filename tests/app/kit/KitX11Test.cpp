@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -57,6 +59,23 @@ void typeKeycodes(std::initializer_list<uint8_t> codes) {
     xcb_flush(env->keys);
 }
 constexpr uint8_t kKeyA = 38, kKeyB = 56, kKeyC = 54;
+
+void clickAt(int x, int y) {
+    xcb_test_fake_input(env->keys, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, XCB_NONE,
+                        static_cast<int16_t>(x), static_cast<int16_t>(y), 0);
+    xcb_test_fake_input(env->keys, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(env->keys, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(env->keys);
+}
+
+// A widget that counts the mouse presses it receives.
+class PressCounter : public QWidget {
+public:
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
 
 bool activeIs(uint32_t window) { return kit::x11::activeWindow() == window; }
 
@@ -163,6 +182,66 @@ TEST_F(KitX11, NonKeyPanelLeavesTheKeyboardWithTheApp) {
     ASSERT_TRUE(event.has_value());
     EXPECT_EQ(*event, "key " + HelperProcess::hex("a"));
     pill->dismiss();
+}
+
+TEST_F(KitX11, ToastTakesClicksWithoutFocusAndTheHudLetsThemThrough) {
+    // Our own ordinary window under the HUD, to see where the HUD's clicks go.
+    PressCounter below;
+    below.setGeometry(100, 100, 400, 300);
+    below.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return below.windowHandle()->isExposed(); }, 5000));
+
+    HelperProcess helper;
+    const uint32_t other = startOtherApp(helper, "kittoast");
+
+    QPointer<kit::FloatingPanel> hud = new kit::FloatingPanel(kit::PanelKind::StatusPassive);
+    auto* hudContent = new PressCounter;
+    hud->setContent(hudContent);
+    hud->setContentGeometry(QRect(150, 150, 200, 40));
+    hud->present();
+    QPointer<kit::FloatingPanel> toast = new kit::FloatingPanel(kit::PanelKind::StatusClickable);
+    auto* toastContent = new PressCounter;
+    toast->setContent(toastContent);
+    toast->setContentGeometry(QRect(700, 100, 340, 74));
+    toast->present();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hud->windowHandle()->isExposed() && toast->windowHandle()->isExposed(); }, 5000));
+
+    clickAt(800, 130);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toastContent->presses == 1; }, 5000));
+    QTest::qWait(200);
+    EXPECT_TRUE(activeIs(other)) << "a click on the toast took the focus";
+
+    clickAt(250, 170);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return below.presses == 1; }, 5000)) << "the HUD kept the click";
+    EXPECT_EQ(hudContent->presses, 0);
+    hud->dismiss();
+    toast->dismiss();
+}
+
+TEST_F(KitX11, PanelsHearWhenTheKeyboardLeavesForAnotherApp) {
+    HelperProcess helper;
+    const uint32_t other = startOtherApp(helper, "kitleave");
+    QLineEdit* field = nullptr;
+    QPointer<kit::FloatingPanel> palette = keyPanelWithField(field);
+    QSignalSpy left(palette.data(), &kit::FloatingPanel::focusLeftApplication);
+    palette->present();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeIs(idOf(palette)); }, 5000));
+
+    // A second panel of ours taking the keyboard is not leaving the application.
+    QLineEdit* field2 = nullptr;
+    QPointer<kit::FloatingPanel> organize = keyPanelWithField(field2);
+    organize->setContentGeometry(QRect(300, 400, 320, 44));
+    organize->present();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeIs(idOf(organize)); }, 5000));
+    organize->dismiss();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeIs(idOf(palette)); }, 5000)) << "focus did not return to the first panel";
+    QTest::qWait(300);
+    EXPECT_EQ(left.count(), 0);
+
+    EXPECT_EQ(helper.command("activate").rfind("ok", 0), 0u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeIs(other); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return left.count() == 1; }, 2000));
+    palette->dismiss();
 }
 
 TEST_F(KitX11, PanelsAreOnEveryDesktopAboveAndOutOfTheTaskBar) {

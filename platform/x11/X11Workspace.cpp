@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -25,11 +26,42 @@ struct DesktopEntry {
     std::string startupWMClass;
 };
 
-// The [Desktop Entry] group's Name, Icon and StartupWMClass (unlocalised keys).
-std::optional<DesktopEntry> readDesktopFile(const std::filesystem::path& file) {
+// The message locale's lookup keys, best first, as the Desktop Entry rules match them:
+// "de_DE.UTF-8@euro" gives de_DE@euro, de_DE, de@euro, de.
+std::vector<std::string> localeKeys() {
+    const char* value = nullptr;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        value = std::getenv(name);
+        if (value && *value) break;
+    }
+    std::string locale = value ? value : "";
+    if (locale.empty() || locale == "C" || locale == "POSIX") return {};
+    std::string modifier;
+    if (auto at = locale.find('@'); at != std::string::npos) {
+        modifier = locale.substr(at);
+        locale.resize(at);
+    }
+    if (auto dot = locale.find('.'); dot != std::string::npos) locale.resize(dot);
+    std::string lang = locale.substr(0, locale.find('_'));
+    std::vector<std::string> keys;
+    auto add = [&](const std::string& k) {
+        if (!k.empty() && std::find(keys.begin(), keys.end(), k) == keys.end()) keys.push_back(k);
+    };
+    if (!modifier.empty()) add(locale + modifier);
+    add(locale);
+    if (!modifier.empty()) add(lang + modifier);
+    add(lang);
+    return keys;
+}
+
+// The [Desktop Entry] group's Name (in the message locale where the file has it), Icon and
+// StartupWMClass.
+std::optional<DesktopEntry> readDesktopFile(const std::filesystem::path& file,
+                                            const std::vector<std::string>& locales) {
     std::ifstream in(file);
     if (!in) return std::nullopt;
     DesktopEntry entry;
+    size_t nameRank = locales.size() + 1;  // lower is better; locales.size() = unlocalised
     bool inGroup = false;
     std::string line;
     while (std::getline(in, line)) {
@@ -47,9 +79,17 @@ std::optional<DesktopEntry> readDesktopFile(const std::filesystem::path& file) {
         while (!key.empty() && key.back() == ' ') key.pop_back();
         std::string value = line.substr(eq + 1);
         while (!value.empty() && value.front() == ' ') value.erase(0, 1);
-        if (key == "Name")
+        if (key == "Name" && nameRank > locales.size()) {
             entry.name = value;
-        else if (key == "Icon")
+            nameRank = locales.size();
+        } else if (key.compare(0, 5, "Name[") == 0 && key.back() == ']') {
+            std::string tag = key.substr(5, key.size() - 6);
+            auto it = std::find(locales.begin(), locales.end(), tag);
+            if (it != locales.end() && size_t(it - locales.begin()) < nameRank) {
+                entry.name = value;
+                nameRank = size_t(it - locales.begin());
+            }
+        } else if (key == "Icon")
             entry.icon = value;
         else if (key == "StartupWMClass")
             entry.startupWMClass = value;
@@ -92,6 +132,7 @@ public:
     void load() {
         if (loaded_) return;
         loaded_ = true;
+        const std::vector<std::string> locales = localeKeys();
         for (const auto& dir : applicationDirs()) {
             std::error_code ec;
             auto it = std::filesystem::recursive_directory_iterator(
@@ -108,7 +149,8 @@ public:
                 for (char& c : id)
                     if (c == '/') c = '-';
                 if (entries_.count(id)) continue;
-                if (auto entry = readDesktopFile(path)) entries_.emplace(id, std::move(*entry));
+                if (auto entry = readDesktopFile(path, locales))
+                    entries_.emplace(id, std::move(*entry));
             }
         }
     }
@@ -198,15 +240,20 @@ struct X11Workspace::Impl {
     // that was active only briefly is still remembered.
     void drain() {
         if (!c) return;
-        bool activeChanged = false;
-        while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
-            if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
-                auto* pn = reinterpret_cast<xcb_property_notify_event_t*>(e);
-                if (pn->window == root && pn->atom == activeWindow) activeChanged = true;
+        // The round trips of update() can pull further events off the socket into xcb's queue,
+        // where the socket notifier would not see them: go round until none is left.
+        for (;;) {
+            bool activeChanged = false;
+            while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+                if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                    auto* pn = reinterpret_cast<xcb_property_notify_event_t*>(e);
+                    if (pn->window == root && pn->atom == activeWindow) activeChanged = true;
+                }
+                free(e);
             }
-            free(e);
+            if (!activeChanged) return;
+            update(true);
         }
-        if (activeChanged) update(true);
     }
 
     std::string stringProperty(xcb_window_t w, xcb_atom_t property, xcb_atom_t type) {

@@ -2,13 +2,15 @@
 // The Workspace over EWMH, on an X connection of its own (the display in DISPLAY).
 //
 // Frontmost: the backend follows _NET_ACTIVE_WINDOW on the root window (property-change events,
-// read from the event loop through a socket notifier, and read afresh at every query) and keeps
-// the last active window whose _NET_WM_PID is not this process. Without a window manager there
-// is no _NET_ACTIVE_WINDOW; the window holding the input focus (its top-level) stands in.
+// read from the event loop through a socket notifier when a QCoreApplication exists, and read
+// afresh at every query) and keeps the last active window whose _NET_WM_PID is not this
+// process. Without a window manager there is no _NET_ACTIVE_WINDOW; the window holding the
+// input focus (its top-level) stands in.
 //
 // App id: _GTK_APPLICATION_ID, else _KDE_NET_WM_DESKTOP_FILE, else the desktop file whose
 // StartupWMClass is the window's class (or instance), else a desktop file named after the class
-// or instance, else the WM_CLASS class itself. Name: the desktop file's Name, else the class.
+// or instance, else the WM_CLASS class itself. Name: the desktop file's Name in the message
+// locale (LC_ALL, LC_MESSAGES, LANG), else its plain Name, else the class.
 // Icons come from the desktop file's Icon key. Desktop files are read from $XDG_DATA_HOME and
 // $XDG_DATA_DIRS ("applications" folders), once, at first use.
 //

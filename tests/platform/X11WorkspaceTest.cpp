@@ -164,6 +164,43 @@ TEST_F(X11WorkspaceTest, ActivatingAClosedWindowFails) {
     EXPECT_FALSE(ws.activate(RunningApp{}));
 }
 
+TEST_F(X11WorkspaceTest, NameFollowsTheMessageLocale) {
+    struct Case {
+        const char* locale;
+        const char* name;
+    };
+    for (Case c : {Case{"de_DE.UTF-8", "Beispiel"}, Case{"de", "Beispiel"},
+                   Case{"fr_FR.UTF-8", "Example Editor"}, Case{"C", "Example Editor"}}) {
+        ::setenv("LC_ALL", c.locale, 1);
+        X11Workspace ws;
+        HelperProcess editor;
+        uint32_t w = editor.showWindow("exedit", "ExEdit", "notes");
+        ASSERT_TRUE(frontmostIs(ws, w));
+        EXPECT_EQ(ws.frontmostApp()->name, c.name) << c.locale;
+    }
+    ::unsetenv("LC_ALL");
+}
+
+// Without a window manager nothing sets _NET_ACTIVE_WINDOW: the focused top-level stands in, and
+// activation raises and focuses the window itself.
+TEST_F(X11WorkspaceTest, WithoutWindowManagerFollowsTheInputFocus) {
+    XvfbDisplay bare;  // a second display, for this test only; DISPLAY points at it meanwhile
+    if (!bare.ok()) GTEST_SKIP() << bare.error();
+    X11Workspace ws;
+    ASSERT_TRUE(ws.connected());
+    HelperProcess first, second;
+    uint32_t a = first.showWindow("alpha", "Alpha", "a");
+    ASSERT_TRUE(frontmostIs(ws, a));
+    EXPECT_EQ(ws.frontmostApp()->appId, "Alpha");
+    EXPECT_EQ(ws.frontmostApp()->pid, first.pid());
+    RunningApp alpha = *ws.frontmostApp();
+
+    uint32_t b = second.showWindow("beta", "Beta", "b");
+    ASSERT_TRUE(frontmostIs(ws, b));
+    ASSERT_TRUE(ws.activate(alpha));
+    EXPECT_TRUE(frontmostIs(ws, a));
+}
+
 TEST_F(X11WorkspaceTest, IconsComeFromDesktopFiles) {
     X11Workspace ws;
     EXPECT_EQ(ws.iconForAppId("org.example.Editor"), "accessories-text-editor");

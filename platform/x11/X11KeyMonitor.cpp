@@ -93,6 +93,9 @@ struct X11KeyMonitor::Impl {
     xkb_compose_table* composeTable = nullptr;
     xkb_compose_state* compose = nullptr;
     Modifiers reported = 0;  // the modifiers of the last modifier change we reported
+    // The server announced a new key map; it is read before the next key is handled. The key
+    // sender changes the map for many typed characters in a row, and one read covers them all.
+    bool mapChanged = false;
 
     ~Impl() { close(); }
 
@@ -166,6 +169,7 @@ struct X11KeyMonitor::Impl {
     }
 
     void close() {
+        mapChanged = false;
         notifier.reset();
         context.reset();
         if (compose) xkb_compose_state_unref(compose);
@@ -187,9 +191,23 @@ struct X11KeyMonitor::Impl {
     bool loadKeymap() {
         xkb_keymap* newMap = xkb_x11_keymap_new_from_device(xkb, conn, keyboardId, XKB_KEYMAP_COMPILE_NO_FLAGS);
         if (!newMap) return false;
-        // The server's state, locks and active layout included; from here on our own presses
-        // and releases keep it.
-        xkb_state* newState = xkb_x11_state_new_from_device(newMap, conn, keyboardId);
+        xkb_state* newState = nullptr;
+        if (state) {
+            // A new map, same keyboard: carry our own state over rather than take the server's,
+            // which also holds synthetic presses. The locks are copied; the held keys are
+            // pressed again, so that their later releases clear what they set.
+            newState = xkb_state_new(newMap);
+            if (newState) {
+                xkb_state_update_mask(newState, 0, 0, xkb_state_serialize_mods(state, XKB_STATE_MODS_LOCKED), 0, 0,
+                                      xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_LOCKED));
+                for (std::uint32_t keycode : down) xkb_state_update_key(newState, keycode, XKB_KEY_DOWN);
+            }
+        } else {
+            // The server's state, locks and active layout included; from here on our own
+            // presses and releases keep it.
+            newState = xkb_x11_state_new_from_device(newMap, conn, keyboardId);
+            down.clear();
+        }
         if (!newState) {
             xkb_keymap_unref(newMap);
             return false;
@@ -198,8 +216,8 @@ struct X11KeyMonitor::Impl {
         if (keymap) xkb_keymap_unref(keymap);
         keymap = newMap;
         state = newState;
-        down.clear();
         reported = modifiers();
+        mapChanged = false;
         return true;
     }
 
@@ -334,7 +352,7 @@ struct X11KeyMonitor::Impl {
         const std::uint8_t type = event->response_type & 0x7f;
         if (type == xkbEventBase) {
             const std::uint8_t xkbType = reinterpret_cast<const std::uint8_t*>(event)[1];
-            if (xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || xkbType == XCB_XKB_MAP_NOTIFY) loadKeymap();
+            if (xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || xkbType == XCB_XKB_MAP_NOTIFY) mapChanged = true;
             return;
         }
         if (type != XCB_GE_GENERIC) return;
@@ -346,6 +364,7 @@ struct X11KeyMonitor::Impl {
         case XCB_INPUT_RAW_KEY_RELEASE: {
             const auto* raw = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event);
             if (syntheticDevices.count(raw->sourceid)) return;
+            if (mapChanged) loadKeymap();
             onKey(raw->detail, generic->event_type == XCB_INPUT_RAW_KEY_PRESS,
                   (raw->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT) != 0);
             return;

@@ -325,6 +325,21 @@ TEST_F(X11KeyMonitorTest, DeadKeyComposesWithTheNextKey) {
     EXPECT_EQ(keyDowns()[1].characters, "é");
 }
 
+TEST_F(X11KeyMonitorTest, KeyMapChangeWhileShiftIsHeldLeavesNoStuckShift) {
+    const unsigned shift = input->keycode(kShiftL);
+    input->userKey(shift, true);
+    input->userTap(input->keycode('a'));
+    // The key sender lends keycodes while it types, so the map changes under held keys.
+    ASSERT_NE(input->mapSpareKeycode(0x01002713), 0u);  // U+2713
+    input->userTap(input->keycode('b'));
+    input->userKey(shift, false);
+    ASSERT_NE(input->mapSpareKeycode(0x01002714), 0u);
+    input->userTap(input->keycode('c'));
+    ASSERT_TRUE(spinUntil([&] { return keyDowns().size() == 3; }));
+    EXPECT_EQ(typed(), "ABc");
+    EXPECT_EQ(keyDowns()[2].modifiers, 0u);
+}
+
 TEST_F(X11KeyMonitorTest, NothingArrivesAfterStop) {
     monitor.stop();
     EXPECT_FALSE(monitor.isRunning());

@@ -12,6 +12,8 @@
 //                          (includes the helper's own work).
 //   BM_ForeignTextRead     a foreign change seen and its plain string read (the text path of
 //                          a capture, without the store).
+//   BM_ForeignScreenshotPngRead  a 1920 x 1080 PNG offered by another client read whole (the
+//                          read part of the 100 ms image-capture budget).
 
 #include <benchmark/benchmark.h>
 
@@ -21,8 +23,10 @@
 #include <string>
 #include <vector>
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
 
 #include "platform/x11/X11Pasteboard.h"
 #include "tests/platform/support/XvfbDisplay.h"
@@ -157,6 +161,47 @@ void BM_ForeignTextRead(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ForeignTextRead)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// A screenshot-sized PNG: a gradient with a band of noise, so that it does not compress away.
+std::string screenshotPng() {
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            int noise = (y > 400 && y < 700) ? int(seed >> 28) : 0;
+            line[x] = qRgb((x / 8 + noise) & 0xff, (y / 5) & 0xff, (x + y) / 12 & 0xff);
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+void BM_ForeignScreenshotPngRead(benchmark::State& state) {
+    if (!ready(state)) return;
+    Session& s = session();
+    static const std::string png = screenshotPng();
+    state.counters["png_bytes"] = double(png.size());
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::int64_t before = s.pasteboard->changeCount();
+        if (!s.helper->ownClipboard({{"image/png", png}}) || !awaitChange(*s.pasteboard, before)) {
+            state.SkipWithError("change not seen");
+            return;
+        }
+        state.ResumeTiming();
+        auto data = s.pasteboard->readData(platform::PasteboardTypes::png);
+        if (!data || data->size() != png.size()) {
+            state.SkipWithError("PNG not read whole");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_ForeignScreenshotPngRead)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

@@ -27,7 +27,9 @@ HotKeyCenter& HotKeyCenter::shared() {
     return standIn;
 }
 
-void HotKeyCenter::setShared(HotKeyCenter* center) { gShared = center; }
+void HotKeyCenter::setShared(HotKeyCenter* center) {
+    gShared = center;
+}
 
 void HotKeyCenter::installIfNeeded() {
     if (installed_) return;
@@ -35,8 +37,8 @@ void HotKeyCenter::installIfNeeded() {
     backend_.setPressHandler([this](platform::HotKeyId id) { handle(id); });
 }
 
-void HotKeyCenter::registerHotKey(std::int64_t keyCode, std::int64_t modifiers, const std::string& label,
-                                  Handler handler) {
+void HotKeyCenter::registerHotKey(std::int64_t keyCode, std::int64_t modifiers,
+                                  const std::string& label, Handler handler) {
     installIfNeeded();
     const std::uint32_t id = nextId_++;
     handlers_[id] = std::move(handler);

@@ -4,9 +4,12 @@ namespace platform {
 
 std::string describe(const KeyStep& step) {
     switch (step.kind) {
-    case KeyStep::Kind::press: return "press " + describe(step.combo);
-    case KeyStep::Kind::text: return "type \"" + step.text + "\"";
-    case KeyStep::Kind::pause: return "pause " + std::to_string(step.duration.count()) + "us";
+        case KeyStep::Kind::press:
+            return "press " + describe(step.combo);
+        case KeyStep::Kind::text:
+            return "type \"" + step.text + "\"";
+        case KeyStep::Kind::pause:
+            return "pause " + std::to_string(step.duration.count()) + "us";
     }
     return {};
 }

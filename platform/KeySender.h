@@ -38,9 +38,9 @@ struct KeyStep {
     };
 
     Kind kind = Kind::pause;
-    KeyCombo combo;                       // press
-    std::string text;                     // text, UTF-8
-    std::chrono::microseconds duration{}; // pause
+    KeyCombo combo;                        // press
+    std::string text;                      // text, UTF-8
+    std::chrono::microseconds duration{};  // pause
 
     static KeyStep press(KeyCombo combo) { return KeyStep{Kind::press, combo, {}, {}}; }
     static KeyStep press(Key key) { return press(KeyCombo{key, 0}); }

@@ -15,18 +15,41 @@ struct KeyInfo {
 
 // Indexed by Key: the order must follow the enum.
 constexpr std::array<KeyInfo, 47> kKeyTable{{
-    {Key::a, 0, "A"},          {Key::b, 11, "B"},          {Key::c, 8, "C"},
-    {Key::d, 2, "D"},          {Key::e, 14, "E"},          {Key::f, 3, "F"},
-    {Key::g, 5, "G"},          {Key::h, 4, "H"},           {Key::i, 34, "I"},
-    {Key::j, 38, "J"},         {Key::k, 40, "K"},          {Key::l, 37, "L"},
-    {Key::m, 46, "M"},         {Key::n, 45, "N"},          {Key::o, 31, "O"},
-    {Key::p, 35, "P"},         {Key::q, 12, "Q"},          {Key::r, 15, "R"},
-    {Key::s, 1, "S"},          {Key::t, 17, "T"},          {Key::u, 32, "U"},
-    {Key::v, 9, "V"},          {Key::w, 13, "W"},          {Key::x, 7, "X"},
-    {Key::y, 16, "Y"},         {Key::z, 6, "Z"},
-    {Key::digit0, 29, "0"},    {Key::digit1, 18, "1"},     {Key::digit2, 19, "2"},
-    {Key::digit3, 20, "3"},    {Key::digit4, 21, "4"},     {Key::digit5, 23, "5"},
-    {Key::digit6, 22, "6"},    {Key::digit7, 26, "7"},     {Key::digit8, 28, "8"},
+    {Key::a, 0, "A"},
+    {Key::b, 11, "B"},
+    {Key::c, 8, "C"},
+    {Key::d, 2, "D"},
+    {Key::e, 14, "E"},
+    {Key::f, 3, "F"},
+    {Key::g, 5, "G"},
+    {Key::h, 4, "H"},
+    {Key::i, 34, "I"},
+    {Key::j, 38, "J"},
+    {Key::k, 40, "K"},
+    {Key::l, 37, "L"},
+    {Key::m, 46, "M"},
+    {Key::n, 45, "N"},
+    {Key::o, 31, "O"},
+    {Key::p, 35, "P"},
+    {Key::q, 12, "Q"},
+    {Key::r, 15, "R"},
+    {Key::s, 1, "S"},
+    {Key::t, 17, "T"},
+    {Key::u, 32, "U"},
+    {Key::v, 9, "V"},
+    {Key::w, 13, "W"},
+    {Key::x, 7, "X"},
+    {Key::y, 16, "Y"},
+    {Key::z, 6, "Z"},
+    {Key::digit0, 29, "0"},
+    {Key::digit1, 18, "1"},
+    {Key::digit2, 19, "2"},
+    {Key::digit3, 20, "3"},
+    {Key::digit4, 21, "4"},
+    {Key::digit5, 23, "5"},
+    {Key::digit6, 22, "6"},
+    {Key::digit7, 26, "7"},
+    {Key::digit8, 28, "8"},
     {Key::digit9, 25, "9"},
     {Key::returnKey, 36, "Return"},
     {Key::tab, 48, "Tab"},
@@ -49,11 +72,15 @@ constexpr bool tableFollowsEnum() {
 }
 static_assert(tableFollowsEnum(), "kKeyTable must list every Key in enum order");
 
-const KeyInfo& info(Key key) { return kKeyTable[static_cast<std::size_t>(key)]; }
+const KeyInfo& info(Key key) {
+    return kKeyTable[static_cast<std::size_t>(key)];
+}
 
 }  // namespace
 
-std::uint16_t macKeyCode(Key key) { return info(key).macCode; }
+std::uint16_t macKeyCode(Key key) {
+    return info(key).macCode;
+}
 
 std::optional<Key> keyFromMacKeyCode(std::uint32_t code) {
     for (const KeyInfo& entry : kKeyTable) {
@@ -77,7 +104,9 @@ std::optional<KeyCombo> hotKeyComboFromMac(std::uint32_t keyCode, std::uint32_t 
     return KeyCombo{*key, modifiersFromCarbon(carbonMask, kHotKeyCommand)};
 }
 
-std::string keyName(Key key) { return std::string(info(key).name); }
+std::string keyName(Key key) {
+    return std::string(info(key).name);
+}
 
 std::string describe(KeyCombo combo) {
     std::string text;

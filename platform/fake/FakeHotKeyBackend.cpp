@@ -16,7 +16,8 @@ HotKeyRegistration FakeHotKeyBackend::registerHotKey(KeyCombo combo, HotKeyId id
         nextError_.reset();
         return {HotKeyStatus::failed, error, 0};
     }
-    const bool takenByOther = std::find(othersHold_.begin(), othersHold_.end(), combo) != othersHold_.end();
+    const bool takenByOther =
+        std::find(othersHold_.begin(), othersHold_.end(), combo) != othersHold_.end();
     const bool takenByUs = std::any_of(claims_.begin(), claims_.end(),
                                        [&](const Claim& claim) { return claim.combo == combo; });
     if (takenByOther || takenByUs) return {HotKeyStatus::alreadyTaken, kAlreadyTakenError, 0};

@@ -41,8 +41,8 @@ public:
     void pressId(HotKeyId id);
 
     const std::vector<Claim>& claims() const { return claims_; }  // successful, in order
-    int registrationCount() const { return registrations_; }       // all attempts
-    int handlerSets() const { return handlerSets_; }                // setPressHandler calls
+    int registrationCount() const { return registrations_; }      // all attempts
+    int handlerSets() const { return handlerSets_; }              // setPressHandler calls
 
 private:
     PressHandler handler_;

@@ -22,7 +22,9 @@ bool FakeKeyMonitor::deliver(const KeyMonitorEvent& event) {
     return true;
 }
 
-bool FakeKeyMonitor::deliverInjected(const KeyMonitorEvent&) { return false; }
+bool FakeKeyMonitor::deliverInjected(const KeyMonitorEvent&) {
+    return false;
+}
 
 void FakeKeyMonitor::deliver(const std::vector<KeyMonitorEvent>& events) {
     for (const KeyMonitorEvent& event : events) deliver(event);
@@ -37,7 +39,8 @@ std::vector<KeyMonitorEvent> FakeKeyMonitor::typing(std::string_view text) {
             const auto c = static_cast<unsigned char>(cluster[0]);
             if (std::isupper(c)) event.modifiers = kShift;
             if (std::isalpha(c)) event.key = static_cast<Key>(std::tolower(c) - 'a');
-            if (std::isdigit(c)) event.key = static_cast<Key>(static_cast<int>(Key::digit0) + (c - '0'));
+            if (std::isdigit(c))
+                event.key = static_cast<Key>(static_cast<int>(Key::digit0) + (c - '0'));
             if (c == ' ') event.key = Key::space;
         }
         event.characters = std::move(cluster);
@@ -64,21 +67,33 @@ KeyMonitorEvent FakeKeyMonitor::keyDown(Key key, Modifiers modifiers) {
         return event;
     }
     if (key >= Key::digit0 && key <= Key::digit9) {
-        event.characters = std::string(1, static_cast<char>('0' + (index - static_cast<int>(Key::digit0))));
+        event.characters =
+            std::string(1, static_cast<char>('0' + (index - static_cast<int>(Key::digit0))));
         return event;
     }
     switch (key) {
-    case Key::returnKey:
-    case Key::keypadEnter: event.characters = "\r"; break;
-    case Key::tab: event.characters = "\t"; break;
-    case Key::space: event.characters = " "; break;
-    case Key::deleteKey: event.characters = "\b"; break;
-    case Key::escape: event.characters = "\x1b"; break;
-    case Key::forwardDelete:
-        event.characters = "\x7f";
-        event.functionKey = true;
-        break;
-    default: break;  // arrows type nothing
+        case Key::returnKey:
+        case Key::keypadEnter:
+            event.characters = "\r";
+            break;
+        case Key::tab:
+            event.characters = "\t";
+            break;
+        case Key::space:
+            event.characters = " ";
+            break;
+        case Key::deleteKey:
+            event.characters = "\b";
+            break;
+        case Key::escape:
+            event.characters = "\x1b";
+            break;
+        case Key::forwardDelete:
+            event.characters = "\x7f";
+            event.functionKey = true;
+            break;
+        default:
+            break;  // arrows type nothing
     }
     return event;
 }

@@ -96,31 +96,39 @@ std::string FakeKeySender::typedText() const {
     };
     for (const KeyStep& step : output()) {
         if (step.kind == KeyStep::Kind::text) {
-            for (std::string& cluster : base::text::graphemes(step.text)) insert(std::move(cluster));
+            for (std::string& cluster : base::text::graphemes(step.text))
+                insert(std::move(cluster));
         } else if (step.kind == KeyStep::Kind::press && step.combo.modifiers == 0) {
             switch (step.combo.key) {
-            case Key::returnKey:
-            case Key::keypadEnter: insert("\n"); break;
-            case Key::tab: insert("\t"); break;
-            case Key::space: insert(" "); break;
-            case Key::deleteKey:
-                if (caret > 0) {
-                    clusters.erase(clusters.begin() + static_cast<std::ptrdiff_t>(caret - 1));
-                    --caret;
-                }
-                break;
-            case Key::forwardDelete:
-                if (caret < clusters.size()) {
-                    clusters.erase(clusters.begin() + static_cast<std::ptrdiff_t>(caret));
-                }
-                break;
-            case Key::leftArrow:
-                if (caret > 0) --caret;
-                break;
-            case Key::rightArrow:
-                if (caret < clusters.size()) ++caret;
-                break;
-            default: break;
+                case Key::returnKey:
+                case Key::keypadEnter:
+                    insert("\n");
+                    break;
+                case Key::tab:
+                    insert("\t");
+                    break;
+                case Key::space:
+                    insert(" ");
+                    break;
+                case Key::deleteKey:
+                    if (caret > 0) {
+                        clusters.erase(clusters.begin() + static_cast<std::ptrdiff_t>(caret - 1));
+                        --caret;
+                    }
+                    break;
+                case Key::forwardDelete:
+                    if (caret < clusters.size()) {
+                        clusters.erase(clusters.begin() + static_cast<std::ptrdiff_t>(caret));
+                    }
+                    break;
+                case Key::leftArrow:
+                    if (caret > 0) --caret;
+                    break;
+                case Key::rightArrow:
+                    if (caret < clusters.size()) ++caret;
+                    break;
+                default:
+                    break;
             }
         }
     }

@@ -10,8 +10,8 @@ KeyMap KeyMap::load(xcb_connection_t* conn) {
     map.minCode = setup->min_keycode;
     map.maxCode = setup->max_keycode;
     const auto count = static_cast<std::uint8_t>(map.maxCode - map.minCode + 1);
-    xcb_get_keyboard_mapping_reply_t* reply =
-        xcb_get_keyboard_mapping_reply(conn, xcb_get_keyboard_mapping(conn, map.minCode, count), nullptr);
+    xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
+        conn, xcb_get_keyboard_mapping(conn, map.minCode, count), nullptr);
     if (reply) {
         map.perCode = reply->keysyms_per_keycode;
         const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
@@ -30,7 +30,8 @@ KeyMap KeyMap::load(xcb_connection_t* conn) {
         for (int modifier = 0; modifier < 8; ++modifier) {
             for (int k = 0; k < mods->keycodes_per_modifier; ++k) {
                 const xcb_keycode_t code = codes[modifier * mods->keycodes_per_modifier + k];
-                if (code != 0) map.modifierCodes[static_cast<std::size_t>(modifier)].push_back(code);
+                if (code != 0)
+                    map.modifierCodes[static_cast<std::size_t>(modifier)].push_back(code);
             }
         }
         std::free(mods);

@@ -26,23 +26,35 @@ constexpr xcb_keysym_t kSuperR = 0xffec;
 inline xcb_keysym_t keysymOf(Key key) {
     const auto index = static_cast<unsigned>(key);
     if (key >= Key::a && key <= Key::z) return 'a' + index;
-    if (key >= Key::digit0 && key <= Key::digit9) return '0' + (index - static_cast<unsigned>(Key::digit0));
+    if (key >= Key::digit0 && key <= Key::digit9)
+        return '0' + (index - static_cast<unsigned>(Key::digit0));
     switch (key) {
-    case Key::returnKey: return kReturn;
-    case Key::tab: return kTab;
-    case Key::space: return 0x20;
-    case Key::keypadEnter: return 0xff8d;
-    case Key::deleteKey: return 0xff08;
-    case Key::forwardDelete: return 0xffff;
-    case Key::escape: return 0xff1b;
-    case Key::leftArrow: return 0xff51;
-    case Key::upArrow: return 0xff52;
-    case Key::rightArrow: return 0xff53;
-    case Key::downArrow: return 0xff54;
-    default: return kNoSymbol;
+        case Key::returnKey:
+            return kReturn;
+        case Key::tab:
+            return kTab;
+        case Key::space:
+            return 0x20;
+        case Key::keypadEnter:
+            return 0xff8d;
+        case Key::deleteKey:
+            return 0xff08;
+        case Key::forwardDelete:
+            return 0xffff;
+        case Key::escape:
+            return 0xff1b;
+        case Key::leftArrow:
+            return 0xff51;
+        case Key::upArrow:
+            return 0xff52;
+        case Key::rightArrow:
+            return 0xff53;
+        case Key::downArrow:
+            return 0xff54;
+        default:
+            return kNoSymbol;
     }
 }
-
 
 // A snapshot of the core key map and modifier map.
 struct KeyMap {
@@ -52,11 +64,13 @@ struct KeyMap {
     xcb_keycode_t minCode = 8;
     xcb_keycode_t maxCode = 255;
     int perCode = 0;
-    std::vector<xcb_keysym_t> syms;              // (maxCode - minCode + 1) * perCode
-    std::vector<std::vector<xcb_keycode_t>> modifierCodes;  // 8 modifiers: Shift, Lock, Control, Mod1..Mod5
+    std::vector<xcb_keysym_t> syms;  // (maxCode - minCode + 1) * perCode
+    std::vector<std::vector<xcb_keycode_t>>
+        modifierCodes;  // 8 modifiers: Shift, Lock, Control, Mod1..Mod5
 
     xcb_keysym_t at(xcb_keycode_t code, int column) const {
-        return syms[static_cast<std::size_t>(code - minCode) * static_cast<std::size_t>(perCode) + static_cast<std::size_t>(column)];
+        return syms[static_cast<std::size_t>(code - minCode) * static_cast<std::size_t>(perCode) +
+                    static_cast<std::size_t>(column)];
     }
 
     // The keycode that gives `keysym`, preferring one where it needs no Shift.
@@ -64,7 +78,8 @@ struct KeyMap {
         if (keysym == kNoSymbol || perCode == 0) return std::nullopt;
         for (int column = 0; column < perCode; ++column) {
             for (int code = minCode; code <= maxCode; ++code) {
-                if (at(static_cast<xcb_keycode_t>(code), column) == keysym) return static_cast<xcb_keycode_t>(code);
+                if (at(static_cast<xcb_keycode_t>(code), column) == keysym)
+                    return static_cast<xcb_keycode_t>(code);
             }
         }
         return std::nullopt;

@@ -79,12 +79,15 @@ struct X11HotKeyBackend::Impl {
         if (xkb && xkb->supported) {
             const std::uint32_t flag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
             std::free(xcb_xkb_per_client_flags_reply(
-                conn, xcb_xkb_per_client_flags(conn, XCB_XKB_ID_USE_CORE_KBD, flag, flag, 0, 0, 0), nullptr));
+                conn, xcb_xkb_per_client_flags(conn, XCB_XKB_ID_USE_CORE_KBD, flag, flag, 0, 0, 0),
+                nullptr));
         }
         std::free(xkb);
 
-        notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(conn), QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, context.get(), [this] { drain(); });
+        notifier =
+            std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(conn), QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, context.get(),
+                         [this] { drain(); });
     }
 
     ~Impl() {
@@ -120,8 +123,8 @@ struct X11HotKeyBackend::Impl {
         std::vector<xcb_void_cookie_t> cookies;
         const std::vector<std::uint16_t> variants = lockVariants(mask);
         for (std::uint16_t variant : variants) {
-            cookies.push_back(xcb_grab_key_checked(conn, 1, root, variant, *keycode, XCB_GRAB_MODE_ASYNC,
-                                                   XCB_GRAB_MODE_ASYNC));
+            cookies.push_back(xcb_grab_key_checked(conn, 1, root, variant, *keycode,
+                                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         }
         int error = 0;
         std::vector<std::uint16_t> made;
@@ -135,11 +138,13 @@ struct X11HotKeyBackend::Impl {
         }
         // The checks may have read events off the socket, where the notifier no longer sees
         // them: look at the queue from the event loop.
-        QMetaObject::invokeMethod(context.get(), [this] { drain(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context.get(), [this] { drain(); }, Qt::QueuedConnection);
         if (error != 0) {
             for (std::uint16_t variant : made) xcb_ungrab_key(conn, *keycode, root, variant);
             xcb_flush(conn);
-            return {error == kBadAccess ? HotKeyStatus::alreadyTaken : HotKeyStatus::failed, error, 0};
+            return {error == kBadAccess ? HotKeyStatus::alreadyTaken : HotKeyStatus::failed, error,
+                    0};
         }
         grabs.push_back({*keycode, mask, id, combo});
         return {HotKeyStatus::ok, 0, nextRef++};
@@ -165,7 +170,8 @@ struct X11HotKeyBackend::Impl {
 
     void onPress(xcb_keycode_t keycode, std::uint16_t state) {
         if (!held.insert(keycode).second) return;  // auto-repeat of a held key
-        const auto mask = static_cast<std::uint16_t>(state & ~(XCB_MOD_MASK_LOCK | numLockMask) & 0xff);
+        const auto mask =
+            static_cast<std::uint16_t>(state & ~(XCB_MOD_MASK_LOCK | numLockMask) & 0xff);
         for (const Grab& grab : grabs) {
             if (grab.keycode == keycode && grab.modifiers == mask) {
                 // A copy: the handler may replace itself.
@@ -176,11 +182,14 @@ struct X11HotKeyBackend::Impl {
     }
 };
 
-X11HotKeyBackend::X11HotKeyBackend(const std::string& displayName) : impl_(std::make_unique<Impl>(displayName)) {}
+X11HotKeyBackend::X11HotKeyBackend(const std::string& displayName)
+    : impl_(std::make_unique<Impl>(displayName)) {}
 
 X11HotKeyBackend::~X11HotKeyBackend() = default;
 
-void X11HotKeyBackend::setPressHandler(PressHandler handler) { impl_->handler = std::move(handler); }
+void X11HotKeyBackend::setPressHandler(PressHandler handler) {
+    impl_->handler = std::move(handler);
+}
 
 HotKeyRegistration X11HotKeyBackend::registerHotKey(KeyCombo combo, HotKeyId id) {
     return impl_->claim(combo, id);

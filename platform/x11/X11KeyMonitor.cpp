@@ -28,8 +28,8 @@ namespace {
 // Modifier, lock and group-switch keys: they change the state and are never key-downs.
 bool isModifierKeysym(xkb_keysym_t sym) {
     return (sym >= XKB_KEY_Shift_L && sym <= XKB_KEY_Hyper_R) ||
-           (sym >= XKB_KEY_ISO_Lock && sym <= XKB_KEY_ISO_Last_Group_Lock) || sym == XKB_KEY_Mode_switch ||
-           sym == XKB_KEY_Num_Lock;
+           (sym >= XKB_KEY_ISO_Lock && sym <= XKB_KEY_ISO_Last_Group_Lock) ||
+           sym == XKB_KEY_Mode_switch || sym == XKB_KEY_Num_Lock;
 }
 
 // Keys that neither type nor edit on their own: function keys, Home/End/Page keys, Insert, Help,
@@ -38,8 +38,8 @@ bool isFunctionKeysym(xkb_keysym_t sym) {
     return (sym >= XKB_KEY_F1 && sym <= XKB_KEY_F35) || sym == XKB_KEY_Home || sym == XKB_KEY_End ||
            sym == XKB_KEY_Prior || sym == XKB_KEY_Next || sym == XKB_KEY_Begin ||
            (sym >= XKB_KEY_Select && sym <= XKB_KEY_Break) || sym == XKB_KEY_Delete ||
-           (sym >= XKB_KEY_KP_Home && sym <= XKB_KEY_KP_Delete && sym != XKB_KEY_KP_Left && sym != XKB_KEY_KP_Up &&
-            sym != XKB_KEY_KP_Right && sym != XKB_KEY_KP_Down);
+           (sym >= XKB_KEY_KP_Home && sym <= XKB_KEY_KP_Delete && sym != XKB_KEY_KP_Left &&
+            sym != XKB_KEY_KP_Up && sym != XKB_KEY_KP_Right && sym != XKB_KEY_KP_Down);
 }
 
 std::optional<Key> namedKey(xkb_keysym_t sym) {
@@ -48,19 +48,31 @@ std::optional<Key> namedKey(xkb_keysym_t sym) {
     if (sym >= XKB_KEY_0 && sym <= XKB_KEY_9)
         return static_cast<Key>(static_cast<unsigned>(Key::digit0) + (sym - XKB_KEY_0));
     switch (sym) {
-    case XKB_KEY_Return: return Key::returnKey;
-    case XKB_KEY_Tab:
-    case XKB_KEY_ISO_Left_Tab: return Key::tab;
-    case XKB_KEY_space: return Key::space;
-    case XKB_KEY_KP_Enter: return Key::keypadEnter;
-    case XKB_KEY_BackSpace: return Key::deleteKey;
-    case XKB_KEY_Delete: return Key::forwardDelete;
-    case XKB_KEY_Escape: return Key::escape;
-    case XKB_KEY_Left: return Key::leftArrow;
-    case XKB_KEY_Right: return Key::rightArrow;
-    case XKB_KEY_Down: return Key::downArrow;
-    case XKB_KEY_Up: return Key::upArrow;
-    default: return std::nullopt;
+        case XKB_KEY_Return:
+            return Key::returnKey;
+        case XKB_KEY_Tab:
+        case XKB_KEY_ISO_Left_Tab:
+            return Key::tab;
+        case XKB_KEY_space:
+            return Key::space;
+        case XKB_KEY_KP_Enter:
+            return Key::keypadEnter;
+        case XKB_KEY_BackSpace:
+            return Key::deleteKey;
+        case XKB_KEY_Delete:
+            return Key::forwardDelete;
+        case XKB_KEY_Escape:
+            return Key::escape;
+        case XKB_KEY_Left:
+            return Key::leftArrow;
+        case XKB_KEY_Right:
+            return Key::rightArrow;
+        case XKB_KEY_Down:
+            return Key::downArrow;
+        case XKB_KEY_Up:
+            return Key::upArrow;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -113,25 +125,27 @@ struct X11KeyMonitor::Impl {
         std::free(version);
         if (!xi2) return fail("the display has no XInput 2.1 raw events");
 
-        if (!xkb_x11_setup_xkb_extension(conn, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                                         XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr,
-                                         &xkbEventBase, nullptr))
+        if (!xkb_x11_setup_xkb_extension(
+                conn, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &xkbEventBase, nullptr))
             return fail("the display has no XKB extension");
         keyboardId = xkb_x11_get_core_keyboard_device_id(conn);
         xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
         if (!xkb || !loadKeymap()) return fail("cannot read the key map");
-        composeTable = xkb_compose_table_new_from_locale(xkb, composeLocale(), XKB_COMPOSE_COMPILE_NO_FLAGS);
+        composeTable =
+            xkb_compose_table_new_from_locale(xkb, composeLocale(), XKB_COMPOSE_COMPILE_NO_FLAGS);
         if (composeTable) compose = xkb_compose_state_new(composeTable, XKB_COMPOSE_STATE_NO_FLAGS);
 
         // Key map changes, so characters follow a layout switch made in the settings.
-        const std::uint16_t mapParts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS |
-                                       XCB_XKB_MAP_PART_MODIFIER_MAP | XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS |
-                                       XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_VIRTUAL_MODS |
-                                       XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
-        xcb_xkb_select_events(conn, static_cast<xcb_xkb_device_spec_t>(keyboardId),
-                              XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY, 0,
-                              XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY, mapParts,
-                              mapParts, nullptr);
+        const std::uint16_t mapParts =
+            XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP |
+            XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS | XCB_XKB_MAP_PART_KEY_ACTIONS |
+            XCB_XKB_MAP_PART_VIRTUAL_MODS | XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
+        xcb_xkb_select_events(
+            conn, static_cast<xcb_xkb_device_spec_t>(keyboardId),
+            XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY, 0,
+            XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY, mapParts,
+            mapParts, nullptr);
 
         refreshDevices();
         struct {
@@ -140,7 +154,8 @@ struct X11KeyMonitor::Impl {
         } selection{};
         selection.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
         selection.head.mask_len = 1;
-        selection.mask = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
+        selection.mask = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS |
+                         XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
                          XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
         struct {
             xcb_input_event_mask_t head;
@@ -155,10 +170,13 @@ struct X11KeyMonitor::Impl {
         std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
 
         context = std::make_unique<QObject>();
-        notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(conn), QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, context.get(), [this] { drain(); });
+        notifier =
+            std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(conn), QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, context.get(),
+                         [this] { drain(); });
         // Events read during setup wait in xcb's queue, where the notifier does not see them.
-        QMetaObject::invokeMethod(context.get(), [this] { drain(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context.get(), [this] { drain(); }, Qt::QueuedConnection);
         return true;
     }
 
@@ -189,7 +207,8 @@ struct X11KeyMonitor::Impl {
     }
 
     bool loadKeymap() {
-        xkb_keymap* newMap = xkb_x11_keymap_new_from_device(xkb, conn, keyboardId, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        xkb_keymap* newMap =
+            xkb_x11_keymap_new_from_device(xkb, conn, keyboardId, XKB_KEYMAP_COMPILE_NO_FLAGS);
         if (!newMap) return false;
         xkb_state* newState = nullptr;
         if (state) {
@@ -198,9 +217,11 @@ struct X11KeyMonitor::Impl {
             // pressed again, so that their later releases clear what they set.
             newState = xkb_state_new(newMap);
             if (newState) {
-                xkb_state_update_mask(newState, 0, 0, xkb_state_serialize_mods(state, XKB_STATE_MODS_LOCKED), 0, 0,
+                xkb_state_update_mask(newState, 0, 0,
+                                      xkb_state_serialize_mods(state, XKB_STATE_MODS_LOCKED), 0, 0,
                                       xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_LOCKED));
-                for (std::uint32_t keycode : down) xkb_state_update_key(newState, keycode, XKB_KEY_DOWN);
+                for (std::uint32_t keycode : down)
+                    xkb_state_update_key(newState, keycode, XKB_KEY_DOWN);
             }
         } else {
             // The server's state, locks and active layout included; from here on our own
@@ -223,12 +244,14 @@ struct X11KeyMonitor::Impl {
 
     void refreshDevices() {
         syntheticDevices.clear();
-        xcb_input_xi_query_device_reply_t* reply =
-            xcb_input_xi_query_device_reply(conn, xcb_input_xi_query_device(conn, XCB_INPUT_DEVICE_ALL), nullptr);
+        xcb_input_xi_query_device_reply_t* reply = xcb_input_xi_query_device_reply(
+            conn, xcb_input_xi_query_device(conn, XCB_INPUT_DEVICE_ALL), nullptr);
         if (!reply) return;
-        for (auto it = xcb_input_xi_query_device_infos_iterator(reply); it.rem; xcb_input_xi_device_info_next(&it)) {
-            const std::string name(xcb_input_xi_device_info_name(it.data),
-                                   static_cast<std::size_t>(xcb_input_xi_device_info_name_length(it.data)));
+        for (auto it = xcb_input_xi_query_device_infos_iterator(reply); it.rem;
+             xcb_input_xi_device_info_next(&it)) {
+            const std::string name(
+                xcb_input_xi_device_info_name(it.data),
+                static_cast<std::size_t>(xcb_input_xi_device_info_name_length(it.data)));
             if (name.find("XTEST") != std::string::npos) syntheticDevices.insert(it.data->deviceid);
         }
         std::free(reply);
@@ -236,7 +259,8 @@ struct X11KeyMonitor::Impl {
 
     Modifiers modifiers() const {
         if (!state) return 0;
-        const auto held = static_cast<xkb_state_component>(XKB_STATE_MODS_DEPRESSED | XKB_STATE_MODS_LATCHED);
+        const auto held =
+            static_cast<xkb_state_component>(XKB_STATE_MODS_DEPRESSED | XKB_STATE_MODS_LATCHED);
         auto active = [&](const char* name, xkb_state_component component) {
             return xkb_state_mod_name_is_active(state, name, component) > 0;
         };
@@ -251,7 +275,8 @@ struct X11KeyMonitor::Impl {
 
     // Whether the keyboard focus is one of this process's windows.
     bool ownWindowHasFocus() {
-        xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr);
+        xcb_get_input_focus_reply_t* reply =
+            xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr);
         if (!reply) return false;
         const xcb_window_t focus = reply->focus;
         std::free(reply);
@@ -322,13 +347,17 @@ struct X11KeyMonitor::Impl {
         char buffer[64] = {};
         if (compose && xkb_compose_state_feed(compose, sym) == XKB_COMPOSE_FEED_ACCEPTED) {
             switch (xkb_compose_state_get_status(compose)) {
-            case XKB_COMPOSE_COMPOSING: return {};
-            case XKB_COMPOSE_COMPOSED:
-                xkb_compose_state_get_utf8(compose, buffer, sizeof buffer);
-                xkb_compose_state_reset(compose);
-                return buffer;
-            case XKB_COMPOSE_CANCELLED: xkb_compose_state_reset(compose); return {};
-            case XKB_COMPOSE_NOTHING: break;
+                case XKB_COMPOSE_COMPOSING:
+                    return {};
+                case XKB_COMPOSE_COMPOSED:
+                    xkb_compose_state_get_utf8(compose, buffer, sizeof buffer);
+                    xkb_compose_state_reset(compose);
+                    return buffer;
+                case XKB_COMPOSE_CANCELLED:
+                    xkb_compose_state_reset(compose);
+                    return {};
+                case XKB_COMPOSE_NOTHING:
+                    break;
             }
         }
         xkb_state_key_get_utf8(state, keycode, buffer, sizeof buffer);
@@ -352,34 +381,39 @@ struct X11KeyMonitor::Impl {
         const std::uint8_t type = event->response_type & 0x7f;
         if (type == xkbEventBase) {
             const std::uint8_t xkbType = reinterpret_cast<const std::uint8_t*>(event)[1];
-            if (xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || xkbType == XCB_XKB_MAP_NOTIFY) mapChanged = true;
+            if (xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || xkbType == XCB_XKB_MAP_NOTIFY)
+                mapChanged = true;
             return;
         }
         if (type != XCB_GE_GENERIC) return;
         const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
         if (generic->extension != xiOpcode) return;
         switch (generic->event_type) {
-        case XCB_INPUT_HIERARCHY: refreshDevices(); return;
-        case XCB_INPUT_RAW_KEY_PRESS:
-        case XCB_INPUT_RAW_KEY_RELEASE: {
-            const auto* raw = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event);
-            if (syntheticDevices.count(raw->sourceid)) return;
-            if (mapChanged) loadKeymap();
-            onKey(raw->detail, generic->event_type == XCB_INPUT_RAW_KEY_PRESS,
-                  (raw->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT) != 0);
-            return;
-        }
-        case XCB_INPUT_RAW_BUTTON_PRESS: {
-            const auto* raw = reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event);
-            if (syntheticDevices.count(raw->sourceid)) return;
-            KeyMonitorEvent press;
-            press.type = KeyMonitorEvent::Type::mousePress;
-            press.button = static_cast<int>(raw->detail);
-            press.modifiers = modifiers();
-            deliver(press);
-            return;
-        }
-        default: return;
+            case XCB_INPUT_HIERARCHY:
+                refreshDevices();
+                return;
+            case XCB_INPUT_RAW_KEY_PRESS:
+            case XCB_INPUT_RAW_KEY_RELEASE: {
+                const auto* raw = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event);
+                if (syntheticDevices.count(raw->sourceid)) return;
+                if (mapChanged) loadKeymap();
+                onKey(raw->detail, generic->event_type == XCB_INPUT_RAW_KEY_PRESS,
+                      (raw->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT) != 0);
+                return;
+            }
+            case XCB_INPUT_RAW_BUTTON_PRESS: {
+                const auto* raw =
+                    reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event);
+                if (syntheticDevices.count(raw->sourceid)) return;
+                KeyMonitorEvent press;
+                press.type = KeyMonitorEvent::Type::mousePress;
+                press.button = static_cast<int>(raw->detail);
+                press.modifiers = modifiers();
+                deliver(press);
+                return;
+            }
+            default:
+                return;
         }
     }
 };
@@ -390,15 +424,21 @@ X11KeyMonitor::X11KeyMonitor(std::string displayName) : impl_(std::make_unique<I
 
 X11KeyMonitor::~X11KeyMonitor() = default;
 
-void X11KeyMonitor::setHandler(Handler handler) { impl_->handler = std::move(handler); }
+void X11KeyMonitor::setHandler(Handler handler) {
+    impl_->handler = std::move(handler);
+}
 
 bool X11KeyMonitor::start() {
     if (impl_->conn) return true;
     return impl_->open();
 }
 
-void X11KeyMonitor::stop() { impl_->close(); }
+void X11KeyMonitor::stop() {
+    impl_->close();
+}
 
-bool X11KeyMonitor::isRunning() const { return impl_->conn != nullptr; }
+bool X11KeyMonitor::isRunning() const {
+    return impl_->conn != nullptr;
+}
 
 }  // namespace platform::x11

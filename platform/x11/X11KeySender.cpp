@@ -51,7 +51,11 @@ std::vector<char32_t> codePoints(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xe ? 3 : (lead >> 3) == 0x1e ? 4 : 0;
+        int length = lead < 0x80           ? 1
+                     : (lead >> 5) == 0x6  ? 2
+                     : (lead >> 4) == 0xe  ? 3
+                     : (lead >> 3) == 0x1e ? 4
+                                           : 0;
         if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) {
             ++i;
             continue;
@@ -71,7 +75,8 @@ std::vector<char32_t> codePoints(std::string_view text) {
             continue;
         }
         i += static_cast<std::size_t>(length);
-        const bool overlong = (length == 2 && cp < 0x80) || (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
+        const bool overlong = (length == 2 && cp < 0x80) || (length == 3 && cp < 0x800) ||
+                              (length == 4 && cp < 0x10000);
         if (overlong || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) continue;
         result.push_back(cp);
     }
@@ -164,15 +169,17 @@ struct X11KeySender::Impl {
 
     void run(const KeyStep& step) {
         switch (step.kind) {
-        case KeyStep::Kind::pause: std::this_thread::sleep_for(step.duration); return;
-        case KeyStep::Kind::press:
-            releaseHeldModifiers();
-            press(step.combo);
-            return;
-        case KeyStep::Kind::text:
-            releaseHeldModifiers();
-            type(step.text);
-            return;
+            case KeyStep::Kind::pause:
+                std::this_thread::sleep_for(step.duration);
+                return;
+            case KeyStep::Kind::press:
+                releaseHeldModifiers();
+                press(step.combo);
+                return;
+            case KeyStep::Kind::text:
+                releaseHeldModifiers();
+                type(step.text);
+                return;
         }
     }
 
@@ -186,7 +193,8 @@ struct X11KeySender::Impl {
     // XTest events merge with the state of the real keyboard: a Ctrl the user still holds from
     // the hot key would turn our text into shortcuts. Caps Lock is a lock, not a held key.
     void releaseHeldModifiers() {
-        xcb_query_keymap_reply_t* keys = xcb_query_keymap_reply(conn, xcb_query_keymap(conn), nullptr);
+        xcb_query_keymap_reply_t* keys =
+            xcb_query_keymap_reply(conn, xcb_query_keymap(conn), nullptr);
         if (!keys) return;
         bool released = false;
         for (std::size_t modifier = 0; modifier < map.modifierCodes.size(); ++modifier) {
@@ -204,17 +212,22 @@ struct X11KeySender::Impl {
 
     std::optional<xcb_keycode_t> modifierCode(Modifiers modifier) {
         switch (modifier) {
-        case kShift: return ownKey(kShiftL);
-        case kControl: return ownKey(kControlL);
-        case kAlt: return ownKey(kAltL);
-        case kSuper: {
-            if (auto code = ownKey(kSuperL)) return code;
-            if (auto code = ownKey(kSuperR)) return code;
-            // Mod4 is where desktops put Super.
-            if (map.modifierCodes.size() > 6 && !map.modifierCodes[6].empty()) return map.modifierCodes[6].front();
-            return std::nullopt;
-        }
-        default: return std::nullopt;
+            case kShift:
+                return ownKey(kShiftL);
+            case kControl:
+                return ownKey(kControlL);
+            case kAlt:
+                return ownKey(kAltL);
+            case kSuper: {
+                if (auto code = ownKey(kSuperL)) return code;
+                if (auto code = ownKey(kSuperR)) return code;
+                // Mod4 is where desktops put Super.
+                if (map.modifierCodes.size() > 6 && !map.modifierCodes[6].empty())
+                    return map.modifierCodes[6].front();
+                return std::nullopt;
+            }
+            default:
+                return std::nullopt;
         }
     }
 
@@ -248,7 +261,8 @@ struct X11KeySender::Impl {
     }
 
     bool lentAny() const {
-        return std::any_of(pool.begin(), pool.end(), [](const Lent& lent) { return lent.keysym != kNoSymbol; });
+        return std::any_of(pool.begin(), pool.end(),
+                           [](const Lent& lent) { return lent.keysym != kNoSymbol; });
     }
 
     void setKeysym(xcb_keycode_t code, xcb_keysym_t keysym) {
@@ -274,17 +288,20 @@ struct X11KeySender::Impl {
                 if (code > 8) pool.push_back({code});
             }
             if (pool.empty()) {
-                base::log("key sender: the key map has no spare keycode; a character was not typed");
+                base::log(
+                    "key sender: the key map has no spare keycode; a character was not typed");
                 return std::nullopt;
             }
         }
         for (const Lent& lent : pool) {
             if (lent.keysym == keysym) return lent.code;
         }
-        auto victim = std::find_if(pool.begin(), pool.end(), [](const Lent& lent) { return lent.keysym == kNoSymbol; });
+        auto victim = std::find_if(pool.begin(), pool.end(),
+                                   [](const Lent& lent) { return lent.keysym == kNoSymbol; });
         if (victim == pool.end()) {
-            victim = std::min_element(pool.begin(), pool.end(),
-                                      [](const Lent& a, const Lent& b) { return a.lastUse < b.lastUse; });
+            victim = std::min_element(pool.begin(), pool.end(), [](const Lent& a, const Lent& b) {
+                return a.lastUse < b.lastUse;
+            });
             const auto safe = victim->lastUse + kReuseAfter;
             if (Clock::now() < safe) std::this_thread::sleep_until(safe);
         }
@@ -308,7 +325,8 @@ struct X11KeySender::Impl {
             const char32_t cp = cps[i];
             std::optional<xcb_keycode_t> code;
             if (cp == U'\r' || cp == U'\n') {
-                if (cp == U'\n' && i > 0 && cps[i - 1] == U'\r') continue;  // CR LF is one line break
+                if (cp == U'\n' && i > 0 && cps[i - 1] == U'\r')
+                    continue;  // CR LF is one line break
                 code = ownKey(kReturn);
             } else if (cp == U'\t') {
                 code = ownKey(kTab);
@@ -328,11 +346,14 @@ struct X11KeySender::Impl {
     }
 };
 
-X11KeySender::X11KeySender(const std::string& displayName) : impl_(std::make_unique<Impl>(displayName)) {}
+X11KeySender::X11KeySender(const std::string& displayName)
+    : impl_(std::make_unique<Impl>(displayName)) {}
 
 X11KeySender::~X11KeySender() = default;
 
-bool X11KeySender::isTrusted() const { return impl_->trusted; }
+bool X11KeySender::isTrusted() const {
+    return impl_->trusted;
+}
 
 void X11KeySender::send(KeyScript script, Completion completion) {
     if (!impl_->worker.joinable()) {

@@ -13,10 +13,10 @@
 
 namespace {
 
-using platform::Key;
-using platform::KeyCombo;
 using platform::kAlt;
 using platform::kControl;
+using platform::Key;
+using platform::KeyCombo;
 using platform::kShift;
 using platform::kSuper;
 
@@ -75,8 +75,9 @@ TEST_F(HotKeyCenterTest, RegistersInOrderWithIdsFromOneAndLogsEach) {
 TEST_F(HotKeyCenterTest, ComboTakenByAnotherAppStaysInactiveAndTheOthersWork) {
     backend.holdByOtherApp(kAppHotKeys[1].combo);
     registerAppHotKeys();
-    EXPECT_EQ(log[1], "Quorvel: hotkey Ctrl+Super+V caret picker FAILED to register, OSStatus 10 "
-                      "(already taken by another app)");
+    EXPECT_EQ(log[1],
+              "Quorvel: hotkey Ctrl+Super+V caret picker FAILED to register, OSStatus 10 "
+              "(already taken by another app)");
     EXPECT_EQ(center.nextId(), 5u);
     EXPECT_FALSE(center.refs()[1].has_value());
     ASSERT_EQ(backend.claims().size(), 3u);
@@ -92,9 +93,10 @@ TEST_F(HotKeyCenterTest, OtherFailuresLogTheirStatusWithoutSuffixAndStillConsume
     center.registerHotKey(9, 0x300, "first", [] {});
     center.registerHotKey(200, 0x300, "no such key", [] {});  // a key code outside the key table
     center.registerHotKey(9, 0x300, "third", [] {});
-    EXPECT_EQ(log, (std::vector<std::string>{"Quorvel: hotkey first FAILED to register, OSStatus 7",
-                                             "Quorvel: hotkey no such key FAILED to register, OSStatus -1",
-                                             "Quorvel: hotkey third registered"}));
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "Quorvel: hotkey first FAILED to register, OSStatus 7",
+                       "Quorvel: hotkey no such key FAILED to register, OSStatus -1",
+                       "Quorvel: hotkey third registered"}));
     ASSERT_EQ(backend.claims().size(), 1u);
     EXPECT_EQ(backend.claims()[0].id.id, 3u);
 }

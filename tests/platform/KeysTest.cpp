@@ -21,17 +21,28 @@ TEST(Keys, DesignKeyCodesRoundTripAndUnknownCodesNameNoKey) {
         Key key;
         std::uint16_t code;
     };
-    const Case cases[] = {{Key::a, 0},          {Key::v, 9},           {Key::c, 8},
-                          {Key::z, 6},          {Key::digit1, 18},     {Key::digit2, 19},
-                          {Key::digit9, 25},    {Key::returnKey, 36},  {Key::tab, 48},
-                          {Key::space, 49},     {Key::deleteKey, 51},  {Key::escape, 53},
-                          {Key::keypadEnter, 76}, {Key::forwardDelete, 117}, {Key::leftArrow, 123},
+    const Case cases[] = {{Key::a, 0},
+                          {Key::v, 9},
+                          {Key::c, 8},
+                          {Key::z, 6},
+                          {Key::digit1, 18},
+                          {Key::digit2, 19},
+                          {Key::digit9, 25},
+                          {Key::returnKey, 36},
+                          {Key::tab, 48},
+                          {Key::space, 49},
+                          {Key::deleteKey, 51},
+                          {Key::escape, 53},
+                          {Key::keypadEnter, 76},
+                          {Key::forwardDelete, 117},
+                          {Key::leftArrow, 123},
                           {Key::upArrow, 126}};
     for (const Case& c : cases) {
         EXPECT_EQ(macKeyCode(c.key), c.code) << keyName(c.key);
         EXPECT_EQ(keyFromMacKeyCode(c.code), c.key) << c.code;
     }
-    for (std::uint32_t code : {10u, 52u, 200u, 0x10009u}) EXPECT_EQ(keyFromMacKeyCode(code), std::nullopt) << code;
+    for (std::uint32_t code : {10u, 52u, 200u, 0x10009u})
+        EXPECT_EQ(keyFromMacKeyCode(code), std::nullopt) << code;
 }
 
 TEST(Keys, GlobalHotKeysMapCommandToSuper) {
@@ -53,7 +64,8 @@ TEST(Keys, GlobalHotKeysMapCommandToSuper) {
     }
     EXPECT_EQ(modifiersFromCarbon(0x100, kCommand), kControl);  // inside our windows
     EXPECT_EQ(describe(kTerminalPasteCombo), "Ctrl+Shift+V");
-    EXPECT_EQ(describe({Key::returnKey, kControl | kAlt | kShift | kSuper}), "Ctrl+Alt+Shift+Super+Return");
+    EXPECT_EQ(describe({Key::returnKey, kControl | kAlt | kShift | kSuper}),
+              "Ctrl+Alt+Shift+Super+Return");
 }
 
 TEST(Keys, StepsDescribeThemselves) {
@@ -70,11 +82,16 @@ TEST(FakeKeySender, TypedTextFollowsTheCaret) {
         std::string text;
     };
     const Case cases[] = {
-        {"erase and type", {KeyStep::type(";sig"), KeyStep::press(Key::deleteKey), KeyStep::press(Key::deleteKey),
-                            KeyStep::type("ns")}, ";sns"},
-        {"caret moved back", {KeyStep::type("Dear ,"), KeyStep::press(Key::leftArrow), KeyStep::type("Ann")},
+        {"erase and type",
+         {KeyStep::type(";sig"), KeyStep::press(Key::deleteKey), KeyStep::press(Key::deleteKey),
+          KeyStep::type("ns")},
+         ";sns"},
+        {"caret moved back",
+         {KeyStep::type("Dear ,"), KeyStep::press(Key::leftArrow), KeyStep::type("Ann")},
          "Dear Ann,"},
-        {"graphemes", {KeyStep::type("a👍🏽"), KeyStep::press(Key::deleteKey), KeyStep::press(Key::returnKey)},
+        {"graphemes",
+         {KeyStep::type("a👍🏽"), KeyStep::press(Key::deleteKey),
+          KeyStep::press(Key::returnKey)},
          "a\n"},
         {"shortcuts change nothing", {KeyStep::type("x"), KeyStep::press(kPasteCombo)}, "x"},
     };
@@ -89,13 +106,15 @@ TEST(FakeKeySender, ManualRunHoldsScriptsInOrderUntilRun) {
     fake::FakeKeySender sender;
     sender.setManualRun(true);
     std::vector<int> done;
-    sender.send({KeyStep::type("a"), KeyStep::pause(microseconds(8000))}, [&] { done.push_back(1); });
+    sender.send({KeyStep::type("a"), KeyStep::pause(microseconds(8000))},
+                [&] { done.push_back(1); });
     sender.send({KeyStep::press(Key::tab)}, [&] { done.push_back(2); });
     EXPECT_TRUE(sender.output().empty());
     EXPECT_EQ(sender.pendingCount(), 2u);
     EXPECT_EQ(sender.runPending(), 2);
     EXPECT_EQ(done, (std::vector<int>{1, 2}));
-    EXPECT_EQ(sender.transcript(), (std::vector<std::string>{"type \"a\"", "pause 8000us", "press Tab"}));
+    EXPECT_EQ(sender.transcript(),
+              (std::vector<std::string>{"type \"a\"", "pause 8000us", "press Tab"}));
 }
 
 TEST(FakeKeyMonitor, DeliversOnlyWhileRunningAndNotIntoOurWindows) {

@@ -52,7 +52,8 @@ struct X11Environment : testing::Environment {
         display.reset();
     }
 };
-[[maybe_unused]] testing::Environment* const environment = testing::AddGlobalTestEnvironment(new X11Environment);
+[[maybe_unused]] testing::Environment* const environment =
+    testing::AddGlobalTestEnvironment(new X11Environment);
 
 // Runs the event loop until `done` holds or the time is up.
 bool spinUntil(const std::function<bool()>& done, double seconds = 5.0) {
@@ -81,7 +82,8 @@ protected:
     // Presses `keysyms` down in order and releases them in reverse, through XTest.
     void injectedChord(const std::vector<unsigned long>& keysyms) {
         for (unsigned long sym : keysyms) input->injectedKey(input->keycode(sym), true);
-        for (auto it = keysyms.rbegin(); it != keysyms.rend(); ++it) input->injectedKey(input->keycode(*it), false);
+        for (auto it = keysyms.rbegin(); it != keysyms.rend(); ++it)
+            input->injectedKey(input->keycode(*it), false);
     }
 
     std::unique_ptr<testsupport::X11Input> input;
@@ -96,7 +98,8 @@ TEST_F(X11HotKeyTest, GrabbedComboFiresOncePerPressWhateverTheLocks) {
     std::vector<HotKeyId> presses;
     backend.setPressHandler([&](HotKeyId id) { presses.push_back(id); });
     const HotKeyId id{0x5152564c, 1};
-    const auto registration = backend.registerHotKey({Key::v, platform::kShift | platform::kSuper}, id);
+    const auto registration =
+        backend.registerHotKey({Key::v, platform::kShift | platform::kSuper}, id);
     ASSERT_EQ(registration.status, HotKeyStatus::ok);
     EXPECT_NE(registration.ref, 0u);
 
@@ -135,7 +138,8 @@ TEST_F(X11HotKeyTest, ComboHeldByAnotherClientIsAlreadyTaken) {
     // Our own second claim of a combination we hold is refused the same way.
     EXPECT_EQ(first.registerHotKey(combo, {1, 2}).status, HotKeyStatus::alreadyTaken);
     // The refused client may still claim other combinations.
-    EXPECT_EQ(second.registerHotKey({Key::v, platform::kAlt | platform::kSuper}, {1, 3}).status, HotKeyStatus::ok);
+    EXPECT_EQ(second.registerHotKey({Key::v, platform::kAlt | platform::kSuper}, {1, 3}).status,
+              HotKeyStatus::ok);
 
     injectedChord({kShiftL, kSuperL, '2'});
     ASSERT_TRUE(spinUntil([&] { return firstPresses == 1; }));
@@ -148,9 +152,11 @@ TEST_F(X11HotKeyTest, KeyRepeatsOfAHeldComboAreDropped) {
     platform::x11::X11HotKeyBackend backend;
     int presses = 0;
     backend.setPressHandler([&](HotKeyId) { ++presses; });
-    ASSERT_EQ(backend.registerHotKey({Key::v, platform::kControl | platform::kSuper}, {1, 2}).status,
-              HotKeyStatus::ok);
-    const unsigned ctrl = input->keycode(kControlL), super = input->keycode(kSuperL), v = input->keycode('v');
+    ASSERT_EQ(
+        backend.registerHotKey({Key::v, platform::kControl | platform::kSuper}, {1, 2}).status,
+        HotKeyStatus::ok);
+    const unsigned ctrl = input->keycode(kControlL), super = input->keycode(kSuperL),
+                   v = input->keycode('v');
     input->injectedKey(ctrl, true);
     input->injectedKey(super, true);
     for (int i = 0; i < 4; ++i) input->injectedKey(v, true);  // a held key repeats its press
@@ -255,7 +261,8 @@ TEST_F(X11KeyMonitorTest, ReportsControlCombinationsAndCapsLock) {
     std::vector<platform::Modifiers> changes;
     for (const auto& e : events)
         if (e.type == KeyMonitorEvent::Type::modifiersChanged) changes.push_back(e.modifiers);
-    EXPECT_EQ(changes, (std::vector<platform::Modifiers>{platform::kControl, 0, platform::kCapsLock, 0}));
+    EXPECT_EQ(changes,
+              (std::vector<platform::Modifiers>{platform::kControl, 0, platform::kCapsLock, 0}));
 }
 
 TEST_F(X11KeyMonitorTest, MarksRepeatsAndReportsMousePresses) {
@@ -300,7 +307,8 @@ TEST_F(X11KeyMonitorTest, DropsSyntheticKeysOursAndOthers) {
     input->injectedTap(input->keycode('x'));
     platform::x11::X11KeySender sender;
     bool sent = false;
-    sender.send({platform::KeyStep::type("snippet ✓"), platform::KeyStep::press(Key::deleteKey)}, [&] { sent = true; });
+    sender.send({platform::KeyStep::type("snippet ✓"), platform::KeyStep::press(Key::deleteKey)},
+                [&] { sent = true; });
     ASSERT_TRUE(spinUntil([&] { return sent; }));
     input->userTap(input->keycode('y'));
     ASSERT_TRUE(spinUntil([&] { return !keyDowns().empty(); }));
@@ -316,7 +324,10 @@ TEST_F(X11KeyMonitorTest, DeadKeyComposesWithTheNextKey) {
     const unsigned dead = input->mapSpareKeycode(kDeadAcute);
     ASSERT_NE(dead, 0u);
     ASSERT_TRUE(monitor.start());  // reads the compose table of the locale
-    if (saved) setenv("LC_ALL", previous.c_str(), 1); else unsetenv("LC_ALL");
+    if (saved)
+        setenv("LC_ALL", previous.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
     settle(0.1);
     input->userTap(dead);
     input->userTap(input->keycode('e'));

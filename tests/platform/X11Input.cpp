@@ -41,7 +41,9 @@ X11Input::~X11Input() {
     XCloseDisplay(impl_->display);
 }
 
-bool X11Input::ok() const { return impl_->display && impl_->keyboard && impl_->mouse; }
+bool X11Input::ok() const {
+    return impl_->display && impl_->keyboard && impl_->mouse;
+}
 
 unsigned X11Input::keycode(unsigned long keysym) const {
     return XKeysymToKeycode(impl_->display, keysym);
@@ -71,11 +73,13 @@ void X11Input::injectedKey(unsigned keycode, bool down) {
 unsigned X11Input::mapSpareKeycode(unsigned long keysym) {
     int minCode = 0, maxCode = 0, perCode = 0;
     XDisplayKeycodes(impl_->display, &minCode, &maxCode);
-    KeySym* map = XGetKeyboardMapping(impl_->display, static_cast<KeyCode>(minCode), maxCode - minCode + 1, &perCode);
+    KeySym* map = XGetKeyboardMapping(impl_->display, static_cast<KeyCode>(minCode),
+                                      maxCode - minCode + 1, &perCode);
     unsigned spare = 0;
     for (int code = maxCode; code >= minCode && spare == 0; --code) {
         bool empty = true;
-        for (int k = 0; k < perCode; ++k) empty = empty && map[(code - minCode) * perCode + k] == NoSymbol;
+        for (int k = 0; k < perCode; ++k)
+            empty = empty && map[(code - minCode) * perCode + k] == NoSymbol;
         if (empty) spare = static_cast<unsigned>(code);
     }
     XFree(map);
@@ -98,7 +102,8 @@ void X11Input::movePointer(int x, int y) {
 }
 
 bool X11Input::waitForFocus(std::uint32_t window, double timeoutSeconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     for (;;) {
         Window focused = 0;
         int revert = 0;
@@ -123,6 +128,8 @@ void X11Input::focus(std::uint32_t window) {
     XSync(impl_->display, 0);
 }
 
-void X11Input::sync() { XSync(impl_->display, 0); }
+void X11Input::sync() {
+    XSync(impl_->display, 0);
+}
 
 }  // namespace testsupport

@@ -77,8 +77,10 @@ TEST_F(X11KeySenderTest, TypesTextInAnyScriptExactly) {
     const Case cases[] = {
         {"latin", "Hello, World! ~`|{}", "Hello, World! ~`|{}"},
         {"accents and cyrillic", "Grüße, café — привет мир", "Grüße, café — привет мир"},
-        {"cjk and narrow no-break space", "日本語のテキスト 5:46\u202FPM", "日本語のテキスト 5:46\u202FPM"},
-        {"emoji beyond the basic plane", "ok 😀👍🏽🇩🇪 done", "ok 😀👍🏽🇩🇪 done"},
+        {"cjk and narrow no-break space", "日本語のテキスト 5:46\u202FPM",
+         "日本語のテキスト 5:46\u202FPM"},
+        {"emoji beyond the basic plane", "ok 😀👍🏽🇩🇪 done",
+         "ok 😀👍🏽🇩🇪 done"},
         // More distinct characters than one key-map change carries.
         {"long with many distinct characters",
          "The quick brown fox jumps over the lazy dog 0123456789 ÀÉÎÕÜ",
@@ -96,16 +98,18 @@ TEST_F(X11KeySenderTest, TypesTextInAnyScriptExactly) {
 
 TEST_F(X11KeySenderTest, PressesKeysWithModifiersInScriptOrder) {
     platform::x11::X11KeySender sender;
-    sendAndWait(sender, {KeyStep::press({Key::a, platform::kShift}), KeyStep::press(Key::b),
-                         KeyStep::pause(std::chrono::microseconds(2000)), KeyStep::press(Key::deleteKey),
-                         KeyStep::type("é"), KeyStep::press(Key::returnKey), KeyStep::press(Key::digit2)});
+    sendAndWait(sender,
+                {KeyStep::press({Key::a, platform::kShift}), KeyStep::press(Key::b),
+                 KeyStep::pause(std::chrono::microseconds(2000)), KeyStep::press(Key::deleteKey),
+                 KeyStep::type("é"), KeyStep::press(Key::returnKey), KeyStep::press(Key::digit2)});
     EXPECT_EQ(received(6), "Ab\bé\r2");
 }
 
 TEST_F(X11KeySenderTest, ScriptsSentTogetherDoNotInterleave) {
     platform::x11::X11KeySender sender;
     std::promise<void> done;
-    sender.send({KeyStep::type("first "), KeyStep::pause(std::chrono::microseconds(20000)), KeyStep::type("one ")});
+    sender.send({KeyStep::type("first "), KeyStep::pause(std::chrono::microseconds(20000)),
+                 KeyStep::type("one ")});
     sender.send({KeyStep::type("second")}, [&] { done.set_value(); });
     ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_EQ(received(16), "first one second");

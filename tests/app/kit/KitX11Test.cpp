@@ -185,14 +185,14 @@ TEST_F(KitX11, NonKeyPanelLeavesTheKeyboardWithTheApp) {
 }
 
 TEST_F(KitX11, ToastTakesClicksWithoutFocusAndTheHudLetsThemThrough) {
+    HelperProcess helper;
+    startOtherApp(helper, "kittoast");
     // Our own ordinary window under the HUD, to see where the HUD's clicks go.
     PressCounter below;
     below.setGeometry(100, 100, 400, 300);
     below.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return below.windowHandle()->isExposed(); }, 5000));
-
-    HelperProcess helper;
-    const uint32_t other = startOtherApp(helper, "kittoast");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&below, 5000));
+    const uint32_t other = startOtherApp(helper, "kittoast2");
 
     QPointer<kit::FloatingPanel> hud = new kit::FloatingPanel(kit::PanelKind::StatusPassive);
     auto* hudContent = new PressCounter;

@@ -112,7 +112,7 @@ TEST_F(PasteFixture, WritesEachKindInItsForm) {
     const std::string a = file("a.txt", "a");
     const std::string b = file("b.txt", "b");
     const std::string gif = file("anim.GIF", "GIF89a-bytes");
-    const std::string png = file("shot.png", "png-bytes");
+    const std::string png = file("shot.png", std::string("\x89PNG\r\n\x1a\n", 8) + "rest");
     const std::string gone = (folder.path() / "gone.png").string();
 
     core::ClipItem snippet = clip(core::ClipKind::text, "Hi {uuid|uppercase} {cursor}");
@@ -184,7 +184,7 @@ TEST_F(PasteFixture, PasteKeyFollowsAfterTheDelayWithTheTerminalVariant) {
 
     keys.clearOutput();
     scheduler.advance(1);
-    const std::string png = file("shot.png", "png-bytes");
+    const std::string png = file("shot.png", std::string("\x89PNG\r\n\x1a\n", 8) + "rest");
     workspace.setFrontmost(platform::RunningApp{"Terminal", "org.gnome.Terminal", 88, 2});
     workspace.setThisProgramActive(true);  // the palette still has the keyboard
     ASSERT_TRUE(service.paste(clip(core::ClipKind::image, "", png), true));

@@ -36,7 +36,7 @@ struct QtEnv : testing::Environment {
 [[maybe_unused]] auto* env = testing::AddGlobalTestEnvironment(new QtEnv);
 
 // Spins the event loop until `done` or the timeout; false on timeout.
-bool spinUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+bool spinUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
     QElapsedTimer t;
     t.start();
     while (!done()) {

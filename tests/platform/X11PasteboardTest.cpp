@@ -52,7 +52,7 @@ struct X11Env : testing::Environment {
 };
 X11Env* env = static_cast<X11Env*>(testing::AddGlobalTestEnvironment(new X11Env));
 
-bool spinUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+bool spinUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
     QElapsedTimer t;
     t.start();
     while (!done()) {

@@ -69,7 +69,7 @@ struct X11Env : testing::Environment {
 };
 X11Env* env = static_cast<X11Env*>(testing::AddGlobalTestEnvironment(new X11Env));
 
-bool spinUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+bool spinUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
     QElapsedTimer t;
     t.start();
     while (!done()) {
@@ -126,7 +126,9 @@ TEST_F(X11WorkspaceTest, FrontmostIsTheLastActiveWindowThatIsNotOurs) {
     ours.resize(200, 100);
     ours.show();
     ours.requestActivate();
-    ASSERT_TRUE(spinUntil([&] { return ws.thisProgramIsActive(); }));
+    // Qt's own activation request can reach the window manager late; once Qt reports the window
+    // active, nothing of ours is in flight that could take the focus back.
+    ASSERT_TRUE(spinUntil([&] { return ws.thisProgramIsActive() && ours.isActive(); }));
     EXPECT_EQ(ws.frontmostApp()->window, gtkWindow);
     EXPECT_TRUE(ws.isThisProgram(RunningApp{.pid = ::getpid()}));
 

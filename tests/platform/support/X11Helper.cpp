@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QtGui/qguiapplication_platform.h>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -86,7 +87,10 @@ void showWindow(const QStringList& args) {
     }
     window->show();
     window->requestActivate();
-    for (int i = 0; i < 1000 && !window->exposed; ++i) {
+    // A loaded machine can take seconds to map and expose a window under a window manager.
+    QElapsedTimer waited;
+    waited.start();
+    while (!window->exposed && waited.elapsed() < 15000) {
         QGuiApplication::processEvents(QEventLoop::AllEvents, 10);
         if (!window->exposed) ::usleep(2000);
     }

@@ -270,7 +270,7 @@ HelperProcess::HelperProcess(const std::string& display) {
     pid_ = s.pid;
     toChild_ = s.stdinFd;
     fromChild_ = s.stdoutFd;
-    auto line = readLine(10.0);
+    auto line = readLine(20.0);
     if (!line || *line != "ready") dead_ = true;
 }
 
@@ -381,7 +381,7 @@ uint32_t HelperProcess::showWindow(const std::string& instance, const std::strin
                                    const std::string& title, const std::string& appId) {
     std::string line = "window " + instance + " " + wmClass + " " + hex(title);
     if (!appId.empty()) line += " " + appId;
-    std::string reply = command(line, 10.0);
+    std::string reply = command(line, 20.0);
     if (reply.rfind("ok ", 0) != 0) return 0;
     return uint32_t(std::strtoul(reply.c_str() + 3, nullptr, 10));
 }

@@ -94,7 +94,7 @@ private:
 class HelperProcess {
 public:
     // Starts quorvel_x11_helper on `display` (default: the current DISPLAY) with
-    // QT_QPA_PLATFORM=xcb and waits up to 10 s for it to report ready.
+    // QT_QPA_PLATFORM=xcb and waits up to 20 s for it to report ready.
     explicit HelperProcess(const std::string& display = {});
     ~HelperProcess();  // quit, then SIGKILL after 2 s
     HelperProcess(const HelperProcess&) = delete;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@ QFileDialog* makeDialog(const QString& message, const QStringList& nameFilters) 
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setNameFilters(nameFilters);
+    dialog->setDirectory(QDir::homePath());
     dialog->setWindowTitle(QStringLiteral("Quorvel"));
     if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
         auto* label = new QLabel(message, dialog);

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
-#include <system_error>
 #include <iterator>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -59,7 +59,8 @@ std::vector<SnippetImport::Parsed> parseJSON(const json& root) {
     std::vector<SnippetImport::Parsed> result;
     if (!entries) return result;
     for (const json& object : *entries) {
-        const json* text = firstPresent(object, {"text", "snippet", "plainText", "replace", "value"});
+        const json* text =
+            firstPresent(object, {"text", "snippet", "plainText", "replace", "value"});
         if (!text || !text->is_string() || text->get_ref<const std::string&>().empty()) continue;
         SnippetImport::Parsed entry;
         entry.text = text->get<std::string>();
@@ -83,10 +84,12 @@ std::vector<SnippetImport::Parsed> parseJSON(const json& root) {
 bool isBlockScalarMarker(std::string_view rest) {
     if (rest.empty() || (rest[0] != '|' && rest[0] != '>')) return false;
     std::size_t i = 1;
-    while (i < rest.size() && (rest[i] == '+' || rest[i] == '-' || (rest[i] >= '0' && rest[i] <= '9')))
+    while (i < rest.size() &&
+           (rest[i] == '+' || rest[i] == '-' || (rest[i] >= '0' && rest[i] <= '9')))
         ++i;
     const std::string_view after = trimSpacesAndTabs(rest.substr(i));
-    return after.empty() || (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t') && after[0] == '#');
+    return after.empty() ||
+           (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t') && after[0] == '#');
 }
 
 // The value of `key` on a trimmed line: the rest, trimmed, without one pair of enclosing
@@ -179,37 +182,37 @@ std::vector<SnippetImport::Parsed> SnippetImport::parse(std::string_view data,
 void SnippetImport::run(std::function<void(int count)> completion) {
     FilePicker::OpenRequest request;
     request.message = QStringLiteral("Choose a Raycast / Espanso / TextExpander export");
-    request.nameFilters = {QStringLiteral(
-        "Raycast, Espanso or TextExpander export (*.json *.yml *.yaml *.txt)")};
-    picker_.askForOpen(request, [this, completion = std::move(completion)](
-                                    std::optional<QString> path) {
-        if (!path || path->isEmpty()) {
-            completion(0);
-            return;
-        }
-        const std::filesystem::path file = path->toStdString();
-        std::error_code error;
-        std::ifstream in(file, std::ios::binary);
-        if (!std::filesystem::is_regular_file(file, error) || !in) {
-            completion(0);
-            return;
-        }
-        const std::string data((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-        if (in.bad()) {
-            completion(0);
-            return;
-        }
-        std::string extension = file.extension().string();
-        if (!extension.empty()) extension.erase(0, 1);
-        int count = 0;
-        for (const Parsed& entry : parse(data, extension)) {
-            if (entry.text.empty()) continue;
-            store_.createSnippet(entry.name, entry.text, entry.keyword, std::nullopt);
-            ++count;
-        }
-        completion(count);
-    });
+    request.nameFilters = {
+        QStringLiteral("Raycast, Espanso or TextExpander export (*.json *.yml *.yaml *.txt)")};
+    picker_.askForOpen(
+        request, [this, completion = std::move(completion)](std::optional<QString> path) {
+            if (!path || path->isEmpty()) {
+                completion(0);
+                return;
+            }
+            const std::filesystem::path file = path->toStdString();
+            std::error_code error;
+            std::ifstream in(file, std::ios::binary);
+            if (!std::filesystem::is_regular_file(file, error) || !in) {
+                completion(0);
+                return;
+            }
+            const std::string data((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+            if (in.bad()) {
+                completion(0);
+                return;
+            }
+            std::string extension = file.extension().string();
+            if (!extension.empty()) extension.erase(0, 1);
+            int count = 0;
+            for (const Parsed& entry : parse(data, extension)) {
+                if (entry.text.empty()) continue;
+                store_.createSnippet(entry.name, entry.text, entry.keyword, std::nullopt);
+                ++count;
+            }
+            completion(count);
+        });
 }
 
 }  // namespace app

@@ -126,15 +126,15 @@ void StowboxTransfer::runImport(Completion completion) {
     request.message = QStringLiteral(
         "Choose a Quorvel export (.quorvel or .zip). Items you already have are skipped.");
     request.nameFilters = {QStringLiteral("Quorvel export (*.quorvel *.zip)")};
-    picker_.askForOpen(request, [this, completion = std::move(completion)](
-                                    std::optional<QString> path) {
-        if (!path || path->isEmpty()) return;
-        const fs::path file = path->toStdString();
-        background_.execute([this, file, completion] {
-            const QString line = QString::fromStdString(importArchive(file));
-            main_.execute([completion, line] { completion(line); });
-        });
-    });
+    picker_.askForOpen(request,
+                       [this, completion = std::move(completion)](std::optional<QString> path) {
+                           if (!path || path->isEmpty()) return;
+                           const fs::path file = path->toStdString();
+                           background_.execute([this, file, completion] {
+                               const QString line = QString::fromStdString(importArchive(file));
+                               main_.execute([completion, line] { completion(line); });
+                           });
+                       });
 }
 
 std::string StowboxTransfer::exportArchive(StowboxArchive::Scope scope,
@@ -164,8 +164,8 @@ std::string StowboxTransfer::exportArchive(StowboxArchive::Scope scope,
         removeQuietly(partial);
         return failed(renameError.message());
     }
-    base::logf("exported {} clips, {} pinboards, {} images to {}", summary.clips,
-               summary.folders, summary.images, destination.string());
+    base::logf("exported {} clips, {} pinboards, {} images to {}", summary.clips, summary.folders,
+               summary.images, destination.string());
     return "Exported " + std::to_string(summary.clips) + " clips and " +
            std::to_string(summary.folders) + " pinboards";
 }
@@ -219,7 +219,8 @@ std::optional<fs::path> StowboxTransfer::archiveRoot(const fs::path& folder) {
 std::optional<std::string> StowboxTransfer::unzip(const fs::path& zipFile, const fs::path& folder) {
     std::string makeError;
     if (!core::zip::makePrivateDirectories(folder, &makeError)) return makeError;
-    if (auto error = core::zip::unpack(zipFile, folder)) return kPackagingFailed + error->description;
+    if (auto error = core::zip::unpack(zipFile, folder))
+        return kPackagingFailed + error->description;
     return std::nullopt;
 }
 

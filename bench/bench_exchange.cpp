@@ -55,7 +55,8 @@ struct Fixture {
                 const fs::path file = root / "images" / ("shot-" + std::to_string(i) + ".png");
                 fs::create_directories(file.parent_path());
                 std::ofstream(file, std::ios::binary) << image;
-                source->insert("", core::ClipKind::image, "Screenshot", std::nullopt, file.string());
+                source->insert("", core::ClipKind::image, "Screenshot", std::nullopt,
+                               file.string());
             } else {
                 const auto clip = source->insert(
                     "Clip number " + std::to_string(i) + " with some ordinary words of text",
@@ -73,8 +74,8 @@ struct Fixture {
     bool exportZip() {
         const fs::path folder = root / "export-run";
         fs::remove_all(folder);
-        const auto summary =
-            StowboxArchive::exportArchive(*source, StowboxArchive::Scope::everything, folder, clock);
+        const auto summary = StowboxArchive::exportArchive(
+            *source, StowboxArchive::Scope::everything, folder, clock);
         const bool ok = summary && !core::zip::pack(folder, zip);
         fs::remove_all(folder);
         return ok;
@@ -92,7 +93,10 @@ void BM_ExportEverything(benchmark::State& state) {
         if (!f.exportZip()) state.SkipWithError("export failed");
     }
 }
-BENCHMARK(BM_ExportEverything)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)
+BENCHMARK(BM_ExportEverything)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 StowboxArchive::ImportSummary importInto(Fixture& f, core::ClipStore& store) {
@@ -125,7 +129,10 @@ void BM_ImportIntoEmptyStore(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ImportIntoEmptyStore)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)
+BENCHMARK(BM_ImportIntoEmptyStore)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 void BM_ImportAgainAllPresent(benchmark::State& state) {
@@ -139,7 +146,10 @@ void BM_ImportAgainAllPresent(benchmark::State& state) {
         if (summary.clipsSkipped != kClips) state.SkipWithError("unexpected summary");
     }
 }
-BENCHMARK(BM_ImportAgainAllPresent)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)
+BENCHMARK(BM_ImportAgainAllPresent)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 void BM_ImportLongParentChain(benchmark::State& state) {
@@ -173,8 +183,12 @@ void BM_ImportLongParentChain(benchmark::State& state) {
     }
     fs::remove_all(root);
 }
-BENCHMARK(BM_ImportLongParentChain)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(1)
-    ->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ImportLongParentChain)
+    ->Arg(10'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

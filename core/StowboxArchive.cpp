@@ -15,8 +15,10 @@ using nlohmann::json;
 
 std::string_view StowboxArchive::rawValue(Scope scope) {
     switch (scope) {
-        case Scope::snippetsAndPinboards: return "snippetsAndPinboards";
-        case Scope::everything: return "everything";
+        case Scope::snippetsAndPinboards:
+            return "snippetsAndPinboards";
+        case Scope::everything:
+            return "everything";
     }
     return "snippetsAndPinboards";
 }
@@ -32,8 +34,10 @@ std::string StowboxArchive::ArchiveError::description() const {
         case Kind::unsupportedVersion:
             return "This export was made by a newer Quorvel (format " + std::to_string(version) +
                    "). Update the app to import it.";
-        case Kind::notAnArchive: return "This file is not a Quorvel export.";
-        case Kind::io: return detail;
+        case Kind::notAnArchive:
+            return "This file is not a Quorvel export.";
+        case Kind::io:
+            return detail;
     }
     return {};
 }
@@ -143,9 +147,8 @@ std::string StowboxArchive::encodeManifest(const Manifest& manifest) {
     }
     json clips = json::array();
     for (const Clip& clip : manifest.clips) {
-        json object = {{"uuid", clip.uuid},           {"kind", clip.kind},
-                       {"text", clip.text},           {"createdAt", clip.createdAt},
-                       {"pinned", clip.pinned},       {"tags", clip.tags}};
+        json object = {{"uuid", clip.uuid},           {"kind", clip.kind},     {"text", clip.text},
+                       {"createdAt", clip.createdAt}, {"pinned", clip.pinned}, {"tags", clip.tags}};
         putOptional(object, "sourceApp", clip.sourceApp);
         putOptional(object, "sourceBundleId", clip.sourceBundleId);
         putOptional(object, "name", clip.name);
@@ -154,12 +157,9 @@ std::string StowboxArchive::encodeManifest(const Manifest& manifest) {
         putOptional(object, "image", clip.image);
         clips.push_back(std::move(object));
     }
-    const json root = {{"format", manifest.format},
-                       {"version", manifest.version},
-                       {"exportedAt", manifest.exportedAt},
-                       {"scope", manifest.scope},
-                       {"folders", std::move(folders)},
-                       {"clips", std::move(clips)}};
+    const json root = {{"format", manifest.format},         {"version", manifest.version},
+                       {"exportedAt", manifest.exportedAt}, {"scope", manifest.scope},
+                       {"folders", std::move(folders)},     {"clips", std::move(clips)}};
     std::string text = root.dump(2, ' ', false, json::error_handler_t::replace);
     // Escape "/" as "\/", as archives have always been written; JSON's structure never holds
     // a slash outside a string, so every slash of the output is inside one.

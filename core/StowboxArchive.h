@@ -99,8 +99,8 @@ struct StowboxArchive {
     struct ArchiveError {
         enum class Kind { unsupportedVersion, notAnArchive, io };
         Kind kind = Kind::notAnArchive;
-        int64_t version = 0;     // unsupportedVersion only
-        std::string detail;      // io only
+        int64_t version = 0;  // unsupportedVersion only
+        std::string detail;   // io only
 
         static ArchiveError notAnArchive() { return {Kind::notAnArchive, 0, {}}; }
         static ArchiveError unsupportedVersion(int64_t version) {

@@ -250,10 +250,10 @@ StowboxArchive::Result<StowboxArchive::ImportSummary> StowboxArchive::importArch
             const auto found = mapped.find(*record.folderUuid);
             if (found != mapped.end()) folderId = found->second;
         }
-        const std::optional<int64_t> row = store.insertImported(
-            record.uuid, *kind, record.text, record.createdAt, record.sourceApp,
-            record.sourceBundleId, record.pinned, record.name, record.keyword, folderId,
-            record.tags, imagePath);
+        const std::optional<int64_t> row =
+            store.insertImported(record.uuid, *kind, record.text, record.createdAt,
+                                 record.sourceApp, record.sourceBundleId, record.pinned,
+                                 record.name, record.keyword, folderId, record.tags, imagePath);
         if (row)
             ++summary.clipsAdded;
         else

@@ -80,7 +80,9 @@ std::string archiveMessage(archive* a, const char* fallback) {
     return message && *message ? std::string(message) : std::string(fallback);
 }
 
-std::string systemMessage(int code) { return std::generic_category().message(code); }
+std::string systemMessage(int code) {
+    return std::generic_category().message(code);
+}
 
 // Formats that are compressed already gain nothing from deflate.
 bool storedUncompressed(const fs::path& file) {
@@ -212,8 +214,7 @@ std::optional<Error> pack(const fs::path& folder, const fs::path& destination) {
     return std::nullopt;
 }
 
-std::optional<Error> unpack(const fs::path& zipFile, const fs::path& folder,
-                            const Limits& limits) {
+std::optional<Error> unpack(const fs::path& zipFile, const fs::path& folder, const Limits& limits) {
     std::string makeError;
     if (!makePrivateDirectories(folder, &makeError))
         return Error{"Could not create the folder to unpack into: " + makeError};

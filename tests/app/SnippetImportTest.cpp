@@ -22,7 +22,6 @@ struct ParseCase {
     Entries expected;
 };
 
-
 template <std::size_t N>
 void checkAll(const ParseCase (&cases)[N]) {
     for (const ParseCase& c : cases) {
@@ -40,28 +39,43 @@ TEST(SnippetImportParseTest, JsonForms) {
          "json",
          {{"First", "one", ";1"}, {";2", "two", ";2"}}},
         {"snippets_object_with_other_keys",
-         R"({"snippets": [{"plainText": "body", "abbreviation": "ab", "label": "Label"}]})", "json",
+         R"({"snippets": [{"plainText": "body", "abbreviation": "ab", "label": "Label"}]})",
+         "json",
          {{"Label", "body", "ab"}}},
-        {"matches_object", R"({"matches": [{"replace": "r", "trigger": ":t"}]})", "",
+        {"matches_object",
+         R"({"matches": [{"replace": "r", "trigger": ":t"}]})",
+         "",
          {{":t", "r", ":t"}}},
         {"first_present_text_key_decides",
          R"([{"text": 5, "snippet": "ignored"}, {"snippet": "", "value": "ignored"}, {"value": "v"}])",
          "json",
          {{"v", "v", std::nullopt}}},
-        {"long_text_named_by_30_characters", "[{\"text\": \"" + k45 + "\"}]", "json",
+        {"long_text_named_by_30_characters",
+         "[{\"text\": \"" + k45 + "\"}]",
+         "json",
          {{k45.substr(0, 30), k45, std::nullopt}}},
         {"name_counts_grapheme_clusters",
-         "[{\"text\": \"" + std::string(29, 'x') + "e\xCC\x81tail\"}]", "json",
-         {{std::string(29, 'x') + "e\xCC\x81", std::string(29, 'x') + "e\xCC\x81tail", std::nullopt}}},
-        {"empty_keyword_gives_empty_name", R"([{"text": "t", "keyword": ""}])", "json",
+         "[{\"text\": \"" + std::string(29, 'x') + "e\xCC\x81tail\"}]",
+         "json",
+         {{std::string(29, 'x') + "e\xCC\x81", std::string(29, 'x') + "e\xCC\x81tail",
+           std::nullopt}}},
+        {"empty_keyword_gives_empty_name",
+         R"([{"text": "t", "keyword": ""}])",
+         "json",
          {{"", "t", ""}}},
-        {"non_string_name_falls_to_keyword", R"([{"text": "t", "name": 3, "label": "L", "trigger": "k"}])",
-         "json", {{"k", "t", "k"}}},
+        {"non_string_name_falls_to_keyword",
+         R"([{"text": "t", "name": 3, "label": "L", "trigger": "k"}])",
+         "json",
+         {{"k", "t", "k"}}},
         {"array_with_a_non_object_is_no_list", R"([{"text": "t"}, 3])", "json", {}},
         {"snippets_not_objects_falls_to_matches",
-         R"({"snippets": [1], "matches": [{"replace": "m"}]})", "json", {{"m", "m", std::nullopt}}},
+         R"({"snippets": [1], "matches": [{"replace": "m"}]})",
+         "json",
+         {{"m", "m", std::nullopt}}},
         {"top_level_string_reads_as_lines", "\"replace: x\"", "json", {}},
-        {"syntax_error_reads_as_lines", "{ broken\ntrigger: \":a\"\nreplace: \"b\"\n", "json",
+        {"syntax_error_reads_as_lines",
+         "{ broken\ntrigger: \":a\"\nreplace: \"b\"\n",
+         "json",
          {{":a", "b", ":a"}}},
     };
     checkAll(cases);
@@ -70,19 +84,30 @@ TEST(SnippetImportParseTest, JsonForms) {
 TEST(SnippetImportParseTest, EspansoLines) {
     const ParseCase cases[] = {
         {"quoted_trigger_and_escaped_line_break",
-         "matches:\n  - trigger: \":hi\"\n    replace: \"Hello\\nWorld\"\n", "yml",
+         "matches:\n  - trigger: \":hi\"\n    replace: \"Hello\\nWorld\"\n",
+         "yml",
          {{":hi", "Hello\nWorld", ":hi"}}},
-        {"second_trigger_wins", "trigger: a\ntrigger: 'b'\nreplace: text\n", "yaml",
+        {"second_trigger_wins",
+         "trigger: a\ntrigger: 'b'\nreplace: text\n",
+         "yaml",
          {{"b", "text", "b"}}},
-        {"replace_without_trigger", "replace: " + k45 + "\n", "YML",
+        {"replace_without_trigger",
+         "replace: " + k45 + "\n",
+         "YML",
          {{k45.substr(0, 30), k45, std::nullopt}}},
         {"empty_quotes_keep_the_trigger_waiting",
-         "  - trigger: x\n    replace: \"\"\n    replace: later\n", "yml", {{"x", "later", "x"}}},
-        {"trigger_left_at_end_is_dropped", "replace: a\ntrigger: orphan\n", "yml",
+         "  - trigger: x\n    replace: \"\"\n    replace: later\n",
+         "yml",
+         {{"x", "later", "x"}}},
+        {"trigger_left_at_end_is_dropped",
+         "replace: a\ntrigger: orphan\n",
+         "yml",
          {{"a", "a", std::nullopt}}},
         {"list_dash_replace_is_ignored", "- replace: x\n", "yml", {}},
         {"single_quote_is_not_a_pair", "replace: \"\n", "yml", {{"\"", "\"", std::nullopt}}},
-        {"inner_quotes_stay", "replace: \"say \"hi\"\"\n", "yml",
+        {"inner_quotes_stay",
+         "replace: \"say \"hi\"\"\n",
+         "yml",
          {{"say \"hi\"", "say \"hi\"", std::nullopt}}},
         // A match whose text is a block below its replace line is not imported, and its trigger
         // never pairs with the next match's text.
@@ -94,10 +119,12 @@ TEST(SnippetImportParseTest, EspansoLines) {
          "yml",
          {{":d", "|", ":d"}}},
         {"waiting_trigger_dropped_at_next_item",
-         "  - trigger: \":a\"\n    form: x\n  -\n    replace: second\n", "yml",
+         "  - trigger: \":a\"\n    form: x\n  -\n    replace: second\n",
+         "yml",
          {{"second", "second", std::nullopt}}},
         {"crlf_and_byte_order_mark",
-         "\xEF\xBB\xBFmatches:\r\n  - trigger: \":x\"\r\n    replace: \"y\"\r\n", "yml",
+         "\xEF\xBB\xBFmatches:\r\n  - trigger: \":x\"\r\n    replace: \"y\"\r\n",
+         "yml",
          {{":x", "y", ":x"}}},
         {"invalid_utf8_gives_nothing", "replace: \xFF\n", "yml", {}},
     };
@@ -132,8 +159,9 @@ protected:
 };
 
 TEST_F(SnippetImportRunTest, CreatesOneSnippetPerEntryEachTime) {
-    writeFile(dir_ / "export.json",
-              R"([{"text": "one", "keyword": ";1"}, {"text": ""}, {"text": "two", "keyword": ""}])");
+    writeFile(
+        dir_ / "export.json",
+        R"([{"text": "one", "keyword": ";1"}, {"text": ""}, {"text": "two", "keyword": ""}])");
     EXPECT_EQ(run((dir_ / "export.json").string()), 2);
     const auto snippets = store_.fetchSnippets();
     ASSERT_EQ(snippets.size(), 2u);

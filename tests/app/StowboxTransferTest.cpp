@@ -76,7 +76,7 @@ protected:
     core::ClipStore store_{dir_ / "store", clock_};
     testing::FakeFilePicker picker_;
     base::ManualExecutor background_;
-    StowboxTransfer transfer_{store_, picker_, background_, base::Executor::inlineExecutor(),
+    StowboxTransfer transfer_{store_, picker_,     background_, base::Executor::inlineExecutor(),
                               clock_, dir_ / "tmp"};
     std::vector<std::string> lines_;
     std::mutex logMutex_;
@@ -93,7 +93,8 @@ TEST_F(StowboxTransferTest, ExportPanelOffersTheScopeAndACancelDoesNothing) {
     EXPECT_TRUE(std::regex_match(request.proposedName.toStdString(),
                                  std::regex(R"(Quorvel export \d{4}-\d{2}-\d{2}\.quorvel)")));
     EXPECT_EQ(request.choiceLabel.toStdString(), "Include:");
-    EXPECT_EQ(request.choices, (QStringList{"Snippets and pinboards", "Everything, including history"}));
+    EXPECT_EQ(request.choices,
+              (QStringList{"Snippets and pinboards", "Everything, including history"}));
     EXPECT_EQ(request.initialChoice, 0);
     EXPECT_EQ(request.defaultSuffix.toStdString(), "quorvel");
 
@@ -123,8 +124,8 @@ TEST_F(StowboxTransferTest, TheChosenItemPicksTheScopeAndTheLineComesAfterTheWor
     {
         std::lock_guard lock(logMutex_);
         ASSERT_FALSE(log_.empty());
-        EXPECT_EQ(log_.back(), "Quorvel: exported 2 clips, 1 pinboards, 0 images to " +
-                                   destination.string());
+        EXPECT_EQ(log_.back(),
+                  "Quorvel: exported 2 clips, 1 pinboards, 0 images to " + destination.string());
     }
 
     // Exporting over the file replaces it, and leaves no partial file beside it.
@@ -141,8 +142,8 @@ TEST_F(StowboxTransferTest, AFailedExportKeepsWhatWasAtTheDestination) {
     fs::create_directories(dir_ / "folder.quorvel" / "inside");
 
     // Packing succeeds but the result cannot take the destination's place.
-    const std::string line = transfer_.exportArchive(StowboxArchive::Scope::everything,
-                                                     dir_ / "folder.quorvel");
+    const std::string line =
+        transfer_.exportArchive(StowboxArchive::Scope::everything, dir_ / "folder.quorvel");
     EXPECT_EQ(line.rfind("Export failed: ", 0), 0u) << line;
     EXPECT_TRUE(fs::is_directory(dir_ / "folder.quorvel" / "inside"));
 
@@ -160,17 +161,20 @@ TEST_F(StowboxTransferTest, AFailedExportKeepsWhatWasAtTheDestination) {
 
 TEST_F(StowboxTransferTest, ImportLinesCoverNewPresentAndEmptyArchives) {
     const std::string other = "bbbbbbbb-bbbb-4bbb-8bbb-bbbbbbbbbbbb";
-    writeZip(dir_ / "two.zip", {file("manifest.json", manifestJson("", clipJson(kUuid) + "," + clipJson(other)))});
+    writeZip(dir_ / "two.zip",
+             {file("manifest.json", manifestJson("", clipJson(kUuid) + "," + clipJson(other)))});
     EXPECT_EQ(importLine(dir_ / "two.zip"), "Imported 2 clips and 0 pinboards");
     EXPECT_EQ(importLine(dir_ / "two.zip"), "Nothing new \u2014 you already have all 2 clips");
 
-    writeZip(dir_ / "board.zip",
-             {file("manifest.json",
-                   manifestJson("{\"uuid\": \"cccccccc-cccc-4ccc-8ccc-cccccccccccc\", \"name\": \"B\"}",
-                                clipJson(kUuid)))});
+    writeZip(
+        dir_ / "board.zip",
+        {file("manifest.json",
+              manifestJson("{\"uuid\": \"cccccccc-cccc-4ccc-8ccc-cccccccccccc\", \"name\": \"B\"}",
+                           clipJson(kUuid)))});
     EXPECT_EQ(importLine(dir_ / "board.zip"), "Imported 0 clips and 1 pinboards");
 
-    writeZip(dir_ / "empty.zip", {file("manifest.json", manifestJson("", "")), directory("images/")});
+    writeZip(dir_ / "empty.zip",
+             {file("manifest.json", manifestJson("", "")), directory("images/")});
     EXPECT_EQ(importLine(dir_ / "empty.zip"), "No clips found in that export");
     EXPECT_FALSE(runFoldersLeft());
     std::lock_guard lock(logMutex_);
@@ -193,8 +197,10 @@ TEST_F(StowboxTransferTest, ImportFindsTheManifestAtTheRootOrOneFolderDownOnly) 
         {"hidden_folder", {file(".hidden/manifest.json", manifest)}, notAnExport},
         {"images_only", {file("images/x.png", "png")}, notAnExport},
         {"bad_manifest", {file("manifest.json", "{not json")}, notAnExport},
-        {"newer_version", {file("manifest.json", manifestJson("", "", 2))},
-         "Import failed: This export was made by a newer Quorvel (format 2). Update the app to import it."},
+        {"newer_version",
+         {file("manifest.json", manifestJson("", "", 2))},
+         "Import failed: This export was made by a newer Quorvel (format 2). Update the app to "
+         "import it."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,7 +215,8 @@ TEST_F(StowboxTransferTest, ImportFindsTheManifestAtTheRootOrOneFolderDownOnly) 
 
 TEST_F(StowboxTransferTest, DamagedForeignAndHostileFilesFailBeforeAnyWrite) {
     writeFile(dir_ / "text.quorvel", "plain text, not a zip");
-    writeZip(dir_ / "good.zip", {file("manifest.json", manifestJson("", clipJson(kUuid)) + std::string(4000, ' '))});
+    writeZip(dir_ / "good.zip",
+             {file("manifest.json", manifestJson("", clipJson(kUuid)) + std::string(4000, ' '))});
     const std::string good = readFile(dir_ / "good.zip");
     writeFile(dir_ / "truncated.zip", good.substr(0, good.size() - 30));
     writeZip(dir_ / "escape.zip", {file("manifest.json", manifestJson("", clipJson(kUuid))),
@@ -218,7 +225,8 @@ TEST_F(StowboxTransferTest, DamagedForeignAndHostileFilesFailBeforeAnyWrite) {
         SCOPED_TRACE(name);
         const std::string line = importLine(dir_ / name);
         EXPECT_EQ(line.rfind("Import failed: Could not package the archive. ", 0), 0u) << line;
-        EXPECT_GT(line.size(), std::string("Import failed: Could not package the archive. ").size());
+        EXPECT_GT(line.size(),
+                  std::string("Import failed: Could not package the archive. ").size());
     }
     EXPECT_FALSE(store_.clipByUuid(kUuid));
     EXPECT_FALSE(fs::exists(dir_ / "escaped.txt"));

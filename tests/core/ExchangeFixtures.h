@@ -20,7 +20,8 @@ namespace exchange_testing {
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quorvel-xt-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quorvel-xt-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
         path_ = pattern;
     }
@@ -58,7 +59,9 @@ struct ZipEntry {
 inline ZipEntry file(std::string name, std::string data) {
     return {std::move(name), std::move(data), ZipEntry::Type::file};
 }
-inline ZipEntry directory(std::string name) { return {std::move(name), {}, ZipEntry::Type::directory}; }
+inline ZipEntry directory(std::string name) {
+    return {std::move(name), {}, ZipEntry::Type::directory};
+}
 
 // Writes the entries as they are, names unchecked.
 inline void writeZip(const std::filesystem::path& path, const std::vector<ZipEntry>& entries) {
@@ -74,7 +77,9 @@ inline void writeZip(const std::filesystem::path& path, const std::vector<ZipEnt
                 archive_entry_set_filetype(entry, AE_IFREG);
                 archive_entry_set_size(entry, static_cast<la_int64_t>(e.data.size()));
                 break;
-            case ZipEntry::Type::directory: archive_entry_set_filetype(entry, AE_IFDIR); break;
+            case ZipEntry::Type::directory:
+                archive_entry_set_filetype(entry, AE_IFDIR);
+                break;
             case ZipEntry::Type::symlink:
                 archive_entry_set_filetype(entry, AE_IFLNK);
                 archive_entry_set_symlink(entry, e.data.c_str());

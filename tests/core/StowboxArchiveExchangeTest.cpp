@@ -39,8 +39,8 @@ protected:
     // Writes a manifest with the given folder and clip records into archive().
     void writeManifest(std::vector<StowboxArchive::Folder> folders,
                        std::vector<StowboxArchive::Clip> clips) {
-        StowboxArchive::Manifest manifest{"quorvel-export", 1, 0, "everything",
-                                          std::move(folders), std::move(clips)};
+        StowboxArchive::Manifest manifest{"quorvel-export", 1, 0, "everything", std::move(folders),
+                                          std::move(clips)};
         writeFile(archive() / "manifest.json", StowboxArchive::encodeManifest(manifest));
     }
     static StowboxArchive::Clip textRecord(std::string uuid, std::string text) {
@@ -68,7 +68,8 @@ TEST_F(StowboxArchiveExchangeTest, EverythingRoundTripsIntoAFreshStore) {
     source.setFolderColor(deep.id, "green");
     source.folder("Empty");
     const int64_t snippet = source.createSnippet("Signature", "Best,\nMe", ";sig", deep.id);
-    const auto pinned = source.insert("pinned text", ClipKind::text, "Editor", "org.example.editor");
+    const auto pinned =
+        source.insert("pinned text", ClipKind::text, "Editor", "org.example.editor");
     source.setPinned(pinned->id, true);
     source.setTags(pinned->id, {"Work", "todo"});
     source.insert("history text", ClipKind::text);
@@ -81,11 +82,12 @@ TEST_F(StowboxArchiveExchangeTest, EverythingRoundTripsIntoAFreshStore) {
     const auto gone = source.insert("", ClipKind::image, std::nullopt, std::nullopt,
                                     (dir_ / "pictures" / "gone.png").string());
     source.insert("/home/u/file.txt", ClipKind::file);
-    const auto secret = source.insert("hunter2-secret", ClipKind::text, std::nullopt,
-                                      std::nullopt, std::nullopt, clock_.now() + 60);
+    const auto secret = source.insert("hunter2-secret", ClipKind::text, std::nullopt, std::nullopt,
+                                      std::nullopt, clock_.now() + 60);
     source.setPinned(secret->id, true);
 
-    const auto exported = StowboxArchive::exportArchive(source, Scope::everything, archive(), clock_);
+    const auto exported =
+        StowboxArchive::exportArchive(source, Scope::everything, archive(), clock_);
     ASSERT_TRUE(exported) << exported.error().description();
     EXPECT_EQ(exported.value(), (StowboxArchive::ExportSummary{6, 4, 2}));
     EXPECT_EQ(readFile(archive() / "images" / (jpeg->uuid + ".jpeg")), "jpeg bytes");
@@ -182,7 +184,8 @@ TEST_F(StowboxArchiveExchangeTest, SnippetsAndPinboardsTakesKeptClipsAndTheirPin
 TEST_F(StowboxArchiveExchangeTest, AnEmptyStoreExportsEmptyListsButEveryPinboardForEverything) {
     ClipStore& store = makeStore("store");
     store.folder("Alone");
-    ASSERT_TRUE(StowboxArchive::exportArchive(store, Scope::snippetsAndPinboards, archive(), clock_));
+    ASSERT_TRUE(
+        StowboxArchive::exportArchive(store, Scope::snippetsAndPinboards, archive(), clock_));
     EXPECT_TRUE(manifestJson()["folders"].empty());
     EXPECT_TRUE(manifestJson()["clips"].empty());
     EXPECT_TRUE(fs::is_directory(archive() / "images"));
@@ -197,8 +200,8 @@ TEST_F(StowboxArchiveExchangeTest, AnEmptyStoreExportsEmptyListsButEveryPinboard
 TEST_F(StowboxArchiveExchangeTest, ExportFailsWhenTheFolderCannotBeMade) {
     ClipStore& store = makeStore("store");
     writeFile(dir_ / "blocker", "a file where the folder should go");
-    const auto exported =
-        StowboxArchive::exportArchive(store, Scope::everything, dir_ / "blocker" / "archive", clock_);
+    const auto exported = StowboxArchive::exportArchive(store, Scope::everything,
+                                                        dir_ / "blocker" / "archive", clock_);
     ASSERT_FALSE(exported);
     EXPECT_EQ(exported.error().kind, StowboxArchive::ArchiveError::Kind::io);
     EXPECT_FALSE(exported.error().description().empty());
@@ -208,10 +211,10 @@ TEST_F(StowboxArchiveExchangeTest, PinboardsNestWhateverTheOrderAndStalledOnesGo
     ClipStore& store = makeStore("store");
     writeManifest(
         {
-            {kUuidB, "Child", kUuidA, std::nullopt},           // listed before its parent
+            {kUuidB, "Child", kUuidA, std::nullopt},  // listed before its parent
             {kUuidA, "Parent", std::nullopt, "red"},
             {kUuidC, "Orphan", "99999999-9999-4999-8999-999999999999", std::nullopt},
-            {kUuidD, "BelowOrphan", kUuidC, std::nullopt},     // the whole subtree goes flat
+            {kUuidD, "BelowOrphan", kUuidC, std::nullopt},  // the whole subtree goes flat
             {kUuidE, "LoopOne", kUuidF, std::nullopt},
             {kUuidF, "LoopTwo", kUuidE, std::nullopt},
             {kUuidA, "Duplicate", std::nullopt, std::nullopt},  // a second record, same uuid
@@ -240,7 +243,8 @@ TEST_F(StowboxArchiveExchangeTest, AChainListedChildFirstNestsFully) {
         std::optional<std::string> parent;
         if (level > 0) {
             char parentUuid[40];
-            std::snprintf(parentUuid, sizeof parentUuid, "00000000-0000-4000-8000-%012d", level - 1);
+            std::snprintf(parentUuid, sizeof parentUuid, "00000000-0000-4000-8000-%012d",
+                          level - 1);
             parent = parentUuid;
         }
         chain.push_back({uuid, "L" + std::to_string(level), parent, std::nullopt});
@@ -333,12 +337,12 @@ TEST_F(StowboxArchiveExchangeTest, ClipRecordsFollowTheImportRules) {
     EXPECT_EQ(unfiled->folderId, std::nullopt);
     EXPECT_EQ(unfiled->keyword, std::nullopt);
     EXPECT_TRUE(unfiled->tags.empty());
-    EXPECT_EQ(*store.clipByUuid("20000000-0000-4000-8000-000000000001")->imagePath,
-              (store.imagesDirectory() / "import-20000000-0000-4000-8000-000000000001.png").string());
-    for (const char* uuid : {"20000000-0000-4000-8000-000000000002",
-                             "20000000-0000-4000-8000-000000000003",
-                             "20000000-0000-4000-8000-000000000004",
-                             "20000000-0000-4000-8000-000000000005"}) {
+    EXPECT_EQ(
+        *store.clipByUuid("20000000-0000-4000-8000-000000000001")->imagePath,
+        (store.imagesDirectory() / "import-20000000-0000-4000-8000-000000000001.png").string());
+    for (const char* uuid :
+         {"20000000-0000-4000-8000-000000000002", "20000000-0000-4000-8000-000000000003",
+          "20000000-0000-4000-8000-000000000004", "20000000-0000-4000-8000-000000000005"}) {
         SCOPED_TRACE(uuid);
         EXPECT_FALSE(store.clipByUuid(uuid)->imagePath);
     }
@@ -350,10 +354,13 @@ TEST_F(StowboxArchiveExchangeTest, ClipRecordsFollowTheImportRules) {
 
 TEST_F(StowboxArchiveExchangeTest, ManifestErrorsWriteNothing) {
     ClipStore& store = makeStore("store");
-    writeFile(archive() / "manifest.json",
-              "{\"format\": \"quorvel-export\", \"version\": 2, \"exportedAt\": 0, \"scope\": \"x\","
-              " \"folders\": [{\"uuid\": \"" + std::string(kUuidA) + "\", \"name\": \"N\"}],"
-              " \"clips\": []}");
+    writeFile(
+        archive() / "manifest.json",
+        "{\"format\": \"quorvel-export\", \"version\": 2, \"exportedAt\": 0, \"scope\": \"x\","
+        " \"folders\": [{\"uuid\": \"" +
+            std::string(kUuidA) +
+            "\", \"name\": \"N\"}],"
+            " \"clips\": []}");
     const auto imported = StowboxArchive::importArchive(archive(), store, clock_);
     ASSERT_FALSE(imported);
     EXPECT_EQ(imported.error(), StowboxArchive::ArchiveError::unsupportedVersion(2));

@@ -19,8 +19,8 @@ StowboxArchive::Manifest sampleManifest() {
     m.exportedAt = 1'700'000'123.456789;
     m.scope = "everything";
     m.folders = {{"11111111-1111-4111-8111-111111111111", "Work", std::nullopt, "blue"},
-                 {"22222222-2222-4222-8222-222222222222", "Sub/Name", "11111111-1111-4111-8111-111111111111",
-                  std::nullopt}};
+                 {"22222222-2222-4222-8222-222222222222", "Sub/Name",
+                  "11111111-1111-4111-8111-111111111111", std::nullopt}};
     StowboxArchive::Clip full;
     full.uuid = "33333333-3333-4333-8333-333333333333";
     full.kind = "image";
@@ -78,7 +78,8 @@ std::string manifestWith(const std::string& clipBody, const std::string& version
     return "{\"format\": " + format + ", \"version\": " + version +
            ", \"exportedAt\": 1700000000.5, \"scope\": \"everything\"" + topExtra +
            ", \"folders\": [{\"uuid\": \"f\", \"name\": \"F\", \"parentUuid\": null}]"
-           ", \"clips\": [" + clipBody + "]}";
+           ", \"clips\": [" +
+           clipBody + "]}";
 }
 
 const std::string kClip =
@@ -130,8 +131,9 @@ TEST(StowboxArchiveFormatTest, RejectedManifestsAreNotAnArchive) {
         {"tag_not_a_string", manifestWith(kClip.substr(0, kClip.size() - 2) + "[1]}")},
         {"optional_of_wrong_type", manifestWith(kClip + ", \"keyword\": 7}")},
         {"createdAt_as_string",
-         manifestWith("{\"uuid\": \"u\", \"kind\": \"text\", \"text\": \"t\", \"createdAt\": \"5\", "
-                      "\"pinned\": false, \"tags\": []}")},
+         manifestWith(
+             "{\"uuid\": \"u\", \"kind\": \"text\", \"text\": \"t\", \"createdAt\": \"5\", "
+             "\"pinned\": false, \"tags\": []}")},
         {"clip_not_an_object", manifestWith("\"clip\"")},
         {"version_fraction", manifestWith(kClip + "}", "1.5")},
         {"version_above_64_bits", manifestWith(kClip + "}", "18446744073709551615")},

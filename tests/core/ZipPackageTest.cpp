@@ -54,8 +54,8 @@ TEST(ZipPackageTest, PackThenUnpackKeepsContentAtTheRootWithPrivateModes) {
 
 TEST(ZipPackageTest, UnpackAcceptsDotStepsAndFolderEntriesInAnyOrder) {
     TempDir dir;
-    writeZip(dir / "in.zip", {file("./a/b.txt", "b"), directory("a/"), directory("./"),
-                              file("c//d.txt", "d")});
+    writeZip(dir / "in.zip",
+             {file("./a/b.txt", "b"), directory("a/"), directory("./"), file("c//d.txt", "d")});
     ASSERT_FALSE(unpack(dir / "in.zip", dir / "out"));
     EXPECT_EQ(readFile(dir / "out" / "a" / "b.txt"), "b");
     EXPECT_EQ(readFile(dir / "out" / "c" / "d.txt"), "d");
@@ -82,7 +82,8 @@ TEST(ZipPackageTest, UnpackRefusesHostileArchives) {
          {file("1", "x"), file("2", "x"), file("3", "x"), file("4", "x")},
          {1024, 3}},
         {"bomb_over_total_size", {file("zeros.bin", zeros)}, {1024 * 1024, 100}},
-        {"sum_over_total_size", {file("a", std::string(600, 'a')), file("b", std::string(600, 'b'))},
+        {"sum_over_total_size",
+         {file("a", std::string(600, 'a')), file("b", std::string(600, 'b'))},
          {1000, 100}},
     };
     for (const HostileCase& c : cases) {

@@ -33,8 +33,9 @@ struct StowboxArchive {
     static constexpr int64_t formatVersion = 1;
     static constexpr std::string_view manifestFileName = "manifest.json";
     static constexpr std::string_view imagesDirectoryName = "images";
-    // A manifest file above this size is not read (it would be held in memory whole).
-    static constexpr std::uintmax_t maxManifestBytes = 256ull * 1024 * 1024;
+    // A manifest file above this size is not read (it would be held in memory whole); export
+    // refuses to write one, so that it never reports success for an archive no import takes.
+    static constexpr std::uintmax_t maxManifestBytes = 1024ull * 1024 * 1024;
 
     enum class Scope { snippetsAndPinboards, everything };
     static constexpr std::array<Scope, 2> allScopes = {Scope::snippetsAndPinboards,

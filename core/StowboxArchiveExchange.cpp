@@ -115,6 +115,8 @@ StowboxArchive::Result<StowboxArchive::ExportSummary> StowboxArchive::exportArch
     manifest.exportedAt = clock.now();
 
     const std::string bytes = encodeManifest(manifest);
+    if (bytes.size() > maxManifestBytes)
+        return ArchiveError::io("The clips to export are too large for one archive.");
     {
         std::ofstream out(folder / manifestFileName, std::ios::binary | std::ios::trunc);
         if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

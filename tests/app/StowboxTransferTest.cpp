@@ -4,11 +4,14 @@
 #include <mutex>
 #include <regex>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "base/Executor.h"
 #include "base/Log.h"
+#include "base/NotificationCenter.h"
 #include "core/ClipStore.h"
 #include "core/ZipPackage.h"
 #include "tests/app/FakeFilePicker.h"
@@ -230,6 +233,25 @@ TEST_F(StowboxTransferTest, DamagedForeignAndHostileFilesFailBeforeAnyWrite) {
     }
     EXPECT_FALSE(store_.clipByUuid(kUuid));
     EXPECT_FALSE(fs::exists(dir_ / "escaped.txt"));
+    EXPECT_FALSE(runFoldersLeft());
+}
+
+TEST_F(StowboxTransferTest, TheRunFolderIsPrivateWhileTheImportWrites) {
+    writeZip(dir_ / "one.zip", {file("manifest.json", manifestJson("", clipJson(kUuid)))});
+    std::vector<unsigned> modes;
+    auto& center = base::NotificationCenter::defaultCenter();
+    const auto token = center.addObserver(
+        core::ClipStore::didChangeNotification, &store_, nullptr, [&](const base::Notification&) {
+            for (const auto& entry : fs::directory_iterator(dir_ / "tmp")) {
+                struct stat info {};
+                ::lstat(entry.path().c_str(), &info);
+                modes.push_back(info.st_mode & 0777);
+                EXPECT_EQ(entry.path().filename().string().rfind("quorvel-import-", 0), 0u);
+            }
+        });
+    EXPECT_EQ(importLine(dir_ / "one.zip"), "Imported 1 clips and 0 pinboards");
+    center.removeObserver(token);
+    EXPECT_EQ(modes, (std::vector<unsigned>{0700}));
     EXPECT_FALSE(runFoldersLeft());
 }
 

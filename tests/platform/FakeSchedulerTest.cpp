@@ -8,10 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/platform/SchedulerContract.h"
+
 namespace {
 
 using platform::ScheduledTask;
 using platform::fake::FakeScheduler;
+
+TEST(FakeScheduler, KeepsTheSchedulerContract) {
+    FakeScheduler s;
+    contract::expectSchedulerContract(s, [&](double seconds) { s.advance(seconds); });
+}
 
 TEST(FakeScheduler, RunsDueWorkInDueOrderWithTiesInScheduleOrder) {
     FakeScheduler s;

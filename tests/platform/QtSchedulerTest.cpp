@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/platform/SchedulerContract.h"
+
 namespace {
 
 using platform::x11::QtMainExecutor;
@@ -44,6 +46,17 @@ bool spinUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     }
     return true;
+}
+
+TEST(QtScheduler, KeepsTheSchedulerContract) {
+    QtScheduler s;
+    contract::expectSchedulerContract(s, [](double seconds) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < qint64(seconds * 1000))
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                            5);
+    });
 }
 
 TEST(QtScheduler, PostRunsLaterOnTheGuiThreadInOrder) {

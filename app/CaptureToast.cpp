@@ -22,6 +22,9 @@ CaptureToast& CaptureToast::shared() {
     return *toast;
 }
 
+kit::FloatingPanel* CaptureToast::panel() const { return panel_.data(); }
+ToastView* CaptureToast::view() const { return view_.data(); }
+
 void CaptureToast::install(platform::Scheduler* scheduler) {
     dismissWork_.cancel();
     scheduler_ = scheduler;

@@ -62,8 +62,8 @@ public:
     const Content& content() const { return content_; }
     int count() const { return count_; }
     unsigned pulse() const { return pulse_; }
-    kit::FloatingPanel* panel() const { return panel_.data(); }
-    ToastView* view() const { return view_.data(); }
+    kit::FloatingPanel* panel() const;
+    ToastView* view() const;
 
     // A click on the card.
     void open();

@@ -3,6 +3,7 @@
 
 #include "platform/fake/FakeScheduler.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@ using platform::fake::FakeScheduler;
 
 TEST(FakeScheduler, KeepsTheSchedulerContract) {
     FakeScheduler s;
-    contract::expectSchedulerContract(s, [&](double seconds) { s.advance(seconds); });
+    contract::expectSchedulerContract(s, [&](const std::function<bool()>& done) {
+        for (int step = 0; step < 1000 && !done(); ++step) s.advance(0.01);
+    });
 }
 
 TEST(FakeScheduler, RunsDueWorkInDueOrderWithTiesInScheduleOrder) {

@@ -50,13 +50,8 @@ bool spinUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
 
 TEST(QtScheduler, KeepsTheSchedulerContract) {
     QtScheduler s;
-    contract::expectSchedulerContract(s, [](double seconds) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < qint64(seconds * 1000))
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
-                                            5);
-    });
+    contract::expectSchedulerContract(
+        s, [](const std::function<bool()>& done) { EXPECT_TRUE(spinUntil(done)); });
 }
 
 TEST(QtScheduler, PostRunsLaterOnTheGuiThreadInOrder) {

@@ -1,7 +1,8 @@
 #pragma once
 // What every Scheduler does, run against the virtual-clock fake and the Qt backend so that the
-// fake stays honest. `runFor(seconds)` lets that much time pass with the scheduler's loop
-// running (virtual time for the fake, the real event loop for Qt).
+// fake stays honest. `runUntil(done)` lets time pass with the scheduler's loop running until
+// `done()` holds (virtual time for the fake, the real event loop for Qt, each with a generous
+// limit), so the checks hold however slowly the machine runs.
 
 #include <functional>
 #include <set>
@@ -14,8 +15,8 @@
 
 namespace contract {
 
-inline void expectSchedulerContract(platform::Scheduler& s,
-                                    const std::function<void(double)>& runFor) {
+inline void expectSchedulerContract(
+    platform::Scheduler& s, const std::function<void(const std::function<bool()>&)>& runUntil) {
     std::vector<std::string> log;
 
     // Posted work never runs inside the call, and runs before work delayed to later.
@@ -38,7 +39,10 @@ inline void expectSchedulerContract(platform::Scheduler& s,
         }
     });
 
-    runFor(0.3);
+    runUntil([&] { return log.size() >= 4 && ticks >= 3; });
+    bool settled = false;
+    s.postAfter(0.05, [&] { settled = true; });
+    runUntil([&] { return settled; });
     EXPECT_EQ(log, (std::vector<std::string>{"posted-1", "posted-2", "early", "late"}));
     EXPECT_EQ(ticks, 3);
     EXPECT_FALSE(s.cancel(repeating));

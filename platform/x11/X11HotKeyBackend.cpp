@@ -162,9 +162,11 @@ struct X11HotKeyBackend::Impl {
             }
             std::free(event);
         }
-        if (xcb_connection_has_error(conn)) {
+        if (notifier && xcb_connection_has_error(conn)) {
             base::log("hot keys: the display connection broke; hot keys are off");
-            notifier.reset();
+            // We may be inside the notifier's signal: disable it and let the event loop delete it.
+            notifier->setEnabled(false);
+            notifier.release()->deleteLater();
         }
     }
 

@@ -188,8 +188,14 @@ struct X11KeyMonitor::Impl {
 
     void close() {
         mapChanged = false;
-        notifier.reset();
+        // close() may run inside the notifier's own signal (a handler that stops the monitor):
+        // the context goes at once, which drops its connections and queued drains; the notifier
+        // is disabled now and deleted from the event loop.
         context.reset();
+        if (notifier) {
+            notifier->setEnabled(false);
+            notifier.release()->deleteLater();
+        }
         if (compose) xkb_compose_state_unref(compose);
         if (composeTable) xkb_compose_table_unref(composeTable);
         if (state) xkb_state_unref(state);

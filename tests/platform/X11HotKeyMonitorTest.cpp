@@ -353,10 +353,24 @@ TEST_F(X11KeyMonitorTest, KeyMapChangeWhileShiftIsHeldLeavesNoStuckShift) {
 
 TEST_F(X11KeyMonitorTest, NothingArrivesAfterStop) {
     monitor.stop();
+    monitor.stop();
     EXPECT_FALSE(monitor.isRunning());
     input->userTap(input->keycode('z'));
     settle();
     EXPECT_TRUE(events.empty());
+}
+
+TEST_F(X11KeyMonitorTest, HandlerMayStopTheMonitor) {
+    monitor.setHandler([this](const KeyMonitorEvent& e) {
+        events.push_back(e);
+        monitor.stop();
+    });
+    input->userTap(input->keycode('a'));
+    input->userTap(input->keycode('b'));
+    ASSERT_TRUE(spinUntil([&] { return !events.empty(); }));
+    settle();
+    EXPECT_EQ(events.size(), 1u);
+    EXPECT_FALSE(monitor.isRunning());
 }
 
 }  // namespace

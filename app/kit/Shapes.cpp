@@ -27,21 +27,36 @@ constexpr double kCornerExtent = 1.5;
 constexpr double kCornerExponent = 3.0;
 constexpr int kCornerSegments = 16;
 
+// The corner's outline in unit terms, computed once: point i is (a, b), the fractions of the
+// extent outward in x and in y, for the superellipse |a|^n + |b|^n = 1, going from (0, 1) to (1, 0).
+struct CornerTable {
+    double a[kCornerSegments + 1];
+    double b[kCornerSegments + 1];
+    CornerTable() {
+        for (int i = 0; i <= kCornerSegments; ++i) {
+            const double theta = (std::numbers::pi / 2) * i / kCornerSegments;
+            a[i] = std::pow(std::max(0.0, std::sin(theta)), 2.0 / kCornerExponent);
+            b[i] = std::pow(std::max(0.0, std::cos(theta)), 2.0 / kCornerExponent);
+        }
+    }
+};
+
+const CornerTable& cornerTable() {
+    static const CornerTable t;
+    return t;
+}
+
 // Appends one corner to `path`. (cx, cy) is the rectangle's corner point, (sx, sy) the
 // directions pointing into the rectangle from it, e the corner's extent along each edge.
 // `fromHorizontalEdge`: the path arrives along the top or bottom edge (else along a side).
 void addCorner(QPainterPath& path, double cx, double cy, double e, int sx, int sy,
                bool fromHorizontalEdge) {
-    // The superellipse |a|^n + |b|^n = 1 around O = corner + inward extent; a is the fraction of
-    // the extent outward in x, b in y.
+    const CornerTable& t = cornerTable();
     const double ox = cx + sx * e;
     const double oy = cy + sy * e;
     for (int i = 1; i <= kCornerSegments; ++i) {
-        const double theta = (std::numbers::pi / 2) * i / kCornerSegments;
-        const double c = std::pow(std::max(0.0, std::cos(theta)), 2.0 / kCornerExponent);
-        const double s = std::pow(std::max(0.0, std::sin(theta)), 2.0 / kCornerExponent);
-        const double a = fromHorizontalEdge ? s : c;
-        const double b = fromHorizontalEdge ? c : s;
+        const double a = fromHorizontalEdge ? t.a[i] : t.b[i];
+        const double b = fromHorizontalEdge ? t.b[i] : t.a[i];
         path.lineTo(ox - sx * e * a, oy - sy * e * b);
     }
 }
@@ -94,21 +109,54 @@ QPainterPath shapePath(Shape shape, const QRectF& rect, double radius) {
     return {};
 }
 
+namespace {
+
+// The band of an inside stroke as a tinted image, cached: the band is not convex, and the
+// rasteriser fills such shapes an order of magnitude slower than the convex card shape itself.
+QCache<QString, QImage>& bandCache() {
+    static QCache<QString, QImage> cache(8 * 1024);  // kilobytes
+    return cache;
+}
+
+QImage bandImage(Shape shape, QSizeF size, double radius, double lineWidth, const QColor& color,
+                 double dpr) {
+    const QString key = QStringLiteral("%1 %2x%3 r%4 w%5 c%6 d%7")
+                            .arg(static_cast<int>(shape))
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(radius)
+                            .arg(lineWidth)
+                            .arg(color.rgba(), 0, 16)
+                            .arg(dpr);
+    if (QImage* hit = bandCache().object(key)) return *hit;
+    QImage img(static_cast<int>(std::ceil(size.width() * dpr)), static_cast<int>(std::ceil(size.height() * dpr)),
+               QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(dpr, dpr);
+        const QRectF rect(QPointF(0, 0), size);
+        QPainterPath band = shapePath(shape, rect, radius);
+        const QRectF inner = rect.adjusted(lineWidth, lineWidth, -lineWidth, -lineWidth);
+        if (!inner.isEmpty()) band.addPath(shapePath(shape, inner, std::max(0.0, radius - lineWidth)));
+        band.setFillRule(Qt::OddEvenFill);
+        p.fillPath(band, color);
+    }
+    img.setDevicePixelRatio(dpr);
+    bandCache().insert(key, new QImage(img), std::max<qsizetype>(1, img.sizeInBytes() / 1024));
+    return img;
+}
+
+}  // namespace
+
 void strokeInside(QPainter& painter, Shape shape, const QRectF& rect, double radius,
                   double lineWidth, const QColor& color) {
-    if (lineWidth <= 0 || color.alpha() == 0) return;
-    const double inset = lineWidth / 2;
-    const QRectF inner = rect.adjusted(inset, inset, -inset, -inset);
-    if (inner.isEmpty()) return;
-    QPen pen(color, lineWidth);
-    pen.setCapStyle(Qt::FlatCap);
-    pen.setJoinStyle(Qt::MiterJoin);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(shapePath(shape, inner, std::max(0.0, radius - inset)));
-    painter.restore();
+    if (lineWidth <= 0 || color.alpha() == 0 || rect.isEmpty()) return;
+    // The band between the shape and the shape inset by the line width: it cannot reach
+    // outside the shape.
+    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    painter.drawImage(rect.topLeft(), bandImage(shape, rect.size(), radius, lineWidth, color, dpr));
 }
 
 // --- shadows ------------------------------------------------------------------------------------

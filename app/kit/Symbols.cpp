@@ -783,6 +783,8 @@ QIcon icon(const QString& name, const QColor& tint) {
     return out;
 }
 
+void clearCache() { imageCache().clear(); }
+
 double sizeForFont(double fontPoints) { return std::round(fontPoints * 1.2); }
 
 }  // namespace kit::symbols

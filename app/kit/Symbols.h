@@ -46,6 +46,9 @@ QIcon icon(const QString& name, const QColor& tint);
 // the text's cap height so that they sit with it on a line).
 double sizeForFont(double fontPoints);
 
+// Empties the image cache (benchmarks; a changed icon theme).
+void clearCache();
+
 // Points the icon lookup at the installed theme (Adwaita when the desktop sets none). Called by
 // the first lookup; idempotent.
 void ensureIconTheme();

@@ -1,6 +1,7 @@
 #include "app/kit/TextLayout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include <QFontMetricsF>
@@ -63,16 +64,29 @@ TextBlock layoutText(const QString& text, const QFont& font, double width, int m
     prepared.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     const QStringList paragraphs = prepared.split(QLatin1Char('\n'));
 
+    std::vector<double> widths;  // of the shown lines, from the layout
     auto full = [&] { return maxLines > 0 && block.lines.size() >= maxLines; };
     for (qsizetype pi = 0; pi < paragraphs.size(); ++pi) {
         if (full()) {
             block.elided = true;
             break;
         }
-        const QString& para = paragraphs[pi];
+        QString para = paragraphs[pi];
         if (para.isEmpty()) {
             block.lines << QString();
+            widths.push_back(0);
             continue;
+        }
+        // Lay out no more than the lines left can show: no glyph is narrower than a pixel and a
+        // half, so a clip of many kilobytes costs what its first lines cost.
+        bool cutShort = false;
+        if (maxLines > 0) {
+            const auto linesLeft = static_cast<double>(maxLines - block.lines.size());
+            const auto cap = static_cast<qsizetype>(linesLeft * (width / 1.5 + 2)) + 1;
+            if (para.size() > cap) {
+                para.truncate(cap);
+                cutShort = true;
+            }
         }
         QTextLayout layout(para, font);
         QTextOption option;
@@ -89,19 +103,37 @@ TextBlock layoutText(const QString& text, const QFont& font, double width, int m
             if (lastAllowed) {
                 // The last line that may show: the rest of this paragraph, and any paragraph
                 // after it, must fit in it or be cut with the ellipsis.
-                const QString rest = para.mid(start);
-                const bool more = pi + 1 < paragraphs.size();
-                const QString shown = elideTail(trimmedRight(rest), font, width, more);
-                block.elided = more || shown != trimmedRight(rest);
-                block.lines << shown;
+                const bool more = cutShort || pi + 1 < paragraphs.size();
+                if (start + len >= para.size() && !more) {
+                    block.lines << trimmedRight(para.mid(start));
+                    widths.push_back(line.naturalTextWidth());
+                    break;
+                }
+                // As much of the line as leaves room for the ellipsis, cut at a grapheme
+                // boundary; positions come from the laid-out line, so nothing is shaped again.
+                const double ellipsis = fm.horizontalAdvance(kEllipsis);
+                const double x0 = line.cursorToX(static_cast<int>(start));
+                qsizetype cut = start;
+                QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, para);
+                finder.setPosition(start);
+                while (finder.toNextBoundary() != -1 && finder.position() <= start + len) {
+                    const double x = line.cursorToX(static_cast<int>(finder.position())) - x0;
+                    if (std::abs(x) + ellipsis > width) break;
+                    cut = finder.position();
+                }
+                const QString kept = trimmedRight(para.mid(start, cut - start));
+                block.lines << kept + kEllipsis;
+                widths.push_back(std::abs(line.cursorToX(static_cast<int>(start + kept.size())) - x0) + ellipsis);
+                block.elided = true;
                 break;
             }
             block.lines << trimmedRight(para.mid(start, len));
+            widths.push_back(line.naturalTextWidth());
         }
         layout.endLayout();
     }
     double w = 0;
-    for (const QString& l : block.lines) w = std::max(w, fm.horizontalAdvance(l));
+    for (double lw : widths) w = std::max(w, lw);
     block.size = QSizeF(w, block.lineHeight * static_cast<double>(block.lines.size()));
     return block;
 }
@@ -112,9 +144,10 @@ void drawText(QPainter& painter, const TextBlock& block, QPointF topLeft, double
     double y = topLeft.y() + block.ascent;
     for (const QString& line : block.lines) {
         double x = topLeft.x();
-        const double w = fm.horizontalAdvance(line);
-        if (align == TextAlign::Center) x += (width - w) / 2;
-        if (align == TextAlign::Trailing) x += width - w;
+        if (align != TextAlign::Leading) {
+            const double w = fm.horizontalAdvance(line);
+            x += align == TextAlign::Center ? (width - w) / 2 : width - w;
+        }
         painter.drawText(QPointF(x, y), line);
         y += block.lineHeight;
     }

@@ -31,7 +31,7 @@ namespace platform::x11 {
 
 class X11Pasteboard final : public Pasteboard {
 public:
-    explicit X11Pasteboard(double unresponsiveAfter = 0.5);
+    explicit X11Pasteboard(double unresponsiveAfter = 1.0);
     ~X11Pasteboard() override;
     X11Pasteboard(const X11Pasteboard&) = delete;
     X11Pasteboard& operator=(const X11Pasteboard&) = delete;

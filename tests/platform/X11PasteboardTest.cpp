@@ -31,6 +31,10 @@ using platform::x11::X11Pasteboard;
 using testsupport::HelperProcess;
 using testsupport::XvfbDisplay;
 
+// How long an owner may take to answer before it counts as hung: generous where the owner is
+// expected to answer, so that a loaded machine does not turn a slow answer into a missed one.
+constexpr double kPatient = 5.0;
+
 int argc = 1;
 char arg0[] = "x11_pasteboard_test";
 char* argv[] = {arg0, nullptr};
@@ -120,7 +124,7 @@ protected:
 };
 
 TEST_F(X11PasteboardTest, SeesEachForeignChangeOnceAndReadsEachType) {
-    X11Pasteboard pb;
+    X11Pasteboard pb(kPatient);
     const std::string png = readFile(pngFile("foreign.png"));
     const std::string text = "Grüße, 世界 😀\nline two";
     const auto start = pb.changeCount();
@@ -159,7 +163,7 @@ TEST_F(X11PasteboardTest, SeesEachForeignChangeOnceAndReadsEachType) {
 }
 
 TEST_F(X11PasteboardTest, OnlyGnomeFileListAndOtherImageFormatsMap) {
-    X11Pasteboard pb;
+    X11Pasteboard pb(kPatient);
     foreignCopy(pb, {{"x-special/gnome-copied-files", "cut\nfile:///srv/report.pdf"},
                      {"image/bmp", "BMdata"},
                      {"text/html", "<b>x</b>"}});
@@ -173,7 +177,7 @@ TEST_F(X11PasteboardTest, OnlyGnomeFileListAndOtherImageFormatsMap) {
 }
 
 TEST_F(X11PasteboardTest, OwnWritesCountOnceAndReadBack) {
-    X11Pasteboard pb;
+    X11Pasteboard pb(kPatient);
     const auto start = pb.changeCount();
     contract::expectOwnWritesRoundTrip(pb, dir, pngFile("own.png"));
     if (HasFatalFailure()) return;
@@ -187,7 +191,7 @@ TEST_F(X11PasteboardTest, OwnWritesCountOnceAndReadBack) {
 }
 
 TEST_F(X11PasteboardTest, OwnerQuittingEmptiesTheClipboard) {
-    X11Pasteboard pb;
+    X11Pasteboard pb(kPatient);
     foreignCopy(pb, {{"text/plain", "short-lived"}});
     auto before = pb.changeCount();
     helper->quit();
@@ -198,15 +202,15 @@ TEST_F(X11PasteboardTest, OwnerQuittingEmptiesTheClipboard) {
 }
 
 TEST_F(X11PasteboardTest, HungOwnerCostsOneBoundedWaitPerChange) {
-    X11Pasteboard pb;
+    X11Pasteboard pb;  // the default patience of one second
     auto before = pb.changeCount();
     ASSERT_EQ(helper->command("clip-hang text/plain " + HelperProcess::hex("never")), "ok");
     ASSERT_TRUE(spinUntil([&] { return pb.changeCount() != before; }));
 
     EXPECT_TRUE(pb.types().empty());  // one short wait for the owner
     EXPECT_TRUE(pb.ownerUnresponsive());
-    while (helper->nextEvent(0.2)) {
-    }
+    // The one question the owner left unanswered was our probe's; Qt never asked.
+    EXPECT_EQ(helper->nextEvent(10.0), "request-ignored");
     // Later reads of the same change do not ask the owner again.
     EXPECT_EQ(pb.readString(), std::nullopt);
     EXPECT_EQ(pb.readData(Types::png), std::nullopt);

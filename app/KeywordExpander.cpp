@@ -97,6 +97,7 @@ struct KeywordExpander::State : std::enable_shared_from_this<State> {
 
     bool running = false;
     std::optional<base::NotificationCenter::Token> observer;
+    std::optional<base::NotificationCenter::Token> pasteObserver;
     Clusters buffer;
     std::vector<Entry> keywords;
     bool injecting = false;
@@ -312,6 +313,12 @@ struct KeywordExpander::State : std::enable_shared_from_this<State> {
                                             if (std::shared_ptr<State> self = weak.lock())
                                                 self->reload();
                                         });
+        // A paste of ours lands at the caret without passing the key monitor (its keys are
+        // synthetic, and a panel of ours had the keyboard while the user chose the clip).
+        pasteObserver = services.center.addObserver(
+            TourEvents::didPaste, nullptr, &services.mainQueue, [weak](const base::Notification&) {
+                if (std::shared_ptr<State> self = weak.lock()) self->forget();
+            });
         services.monitor.setHandler([weak](const KeyMonitorEvent& event) {
             if (std::shared_ptr<State> self = weak.lock()) self->handle(event);
         });
@@ -327,7 +334,9 @@ struct KeywordExpander::State : std::enable_shared_from_this<State> {
             services.monitor.setHandler({});
         }
         if (observer) services.center.removeObserver(*observer);
+        if (pasteObserver) services.center.removeObserver(*pasteObserver);
         observer.reset();
+        pasteObserver.reset();
         running = false;
         lastFrontmost.reset();
         // A keyword left waiting across a restart would be expanded over whatever is typed

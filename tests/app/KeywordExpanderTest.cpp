@@ -520,6 +520,23 @@ TEST_F(KeywordExpanderTest, AnotherWindowOrIgnoredAppStartsAfresh) {
     EXPECT_THAT(announced, ElementsAre(";sig"));
 }
 
+TEST_F(KeywordExpanderTest, PasteOfOursStartsAfresh) {
+    snippet(";sig", "Ann");
+    snippet(";a", "A");
+    snippet(";abc", "ABC");
+    expander->start();
+    type(";si");
+    base::NotificationCenter::defaultCenter().post("QuorvelDidPaste");
+    scheduler.runPending();
+    type("g");
+    type(";a");
+    base::NotificationCenter::defaultCenter().post("QuorvelDidPaste");
+    scheduler.runPending();
+    type("<sp>");
+    EXPECT_EQ(deletes(), 0);
+    EXPECT_THAT(announced, IsEmpty());
+}
+
 TEST_F(KeywordExpanderTest, StopForgetsAWaitingKeyword) {
     snippet(";a", "A");
     snippet(";abc", "ABC");

@@ -1,6 +1,8 @@
 #define ZX_USE_UTF8 1
 #include "platform/x11/TesseractRecognizer.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include <QImage>
@@ -38,7 +40,9 @@ std::string trimmedLine(const char* text) {
     return start == std::string::npos ? std::string() : line.substr(start);
 }
 
-std::vector<std::string> readBarcodes(const QImage& gray) {
+// Reads the barcodes and paints each one found white in `gray`, so that the text engine does
+// not read its modules as letters.
+std::vector<std::string> readBarcodes(QImage& gray) {
     std::vector<std::string> payloads;
     ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
                           static_cast<int>(gray.bytesPerLine()));
@@ -48,7 +52,25 @@ std::vector<std::string> readBarcodes(const QImage& gray) {
     for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
         if (!result.isValid()) continue;
         std::string text = result.text();
-        if (!text.empty()) payloads.push_back(std::move(text));
+        if (text.empty()) continue;
+        payloads.push_back(std::move(text));
+        const ZXing::Position& corners = result.position();
+        int left = gray.width(), top = gray.height(), right = 0, bottom = 0;
+        for (const auto& corner : corners) {
+            left = std::min(left, corner.x);
+            top = std::min(top, corner.y);
+            right = std::max(right, corner.x);
+            bottom = std::max(bottom, corner.y);
+        }
+        if (right > left && bottom > top) {
+            // The quiet zone around the symbol goes too.
+            const int margin = std::max(right - left, bottom - top) / 10 + 4;
+            const QRect box = QRect(QPoint(left, top), QPoint(right, bottom))
+                                  .adjusted(-margin, -margin, margin, margin)
+                                  .intersected(gray.rect());
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                std::memset(gray.scanLine(y) + box.left(), 0xff, static_cast<std::size_t>(box.width()));
+        }
     }
     return payloads;
 }
@@ -102,7 +124,7 @@ RecognizedText TesseractRecognizer::recognize(const std::string& imagePath) {
         }
         image = flat;
     }
-    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+    QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
     result.barcodes = readBarcodes(gray);
     result.lines = readLines(gray);
     return result;

@@ -42,7 +42,8 @@ BENCHMARK(BM_ShadowBlurredAnew);
 
 void BM_SymbolCached(benchmark::State& state) {
     kit::symbols::image("doc.on.clipboard.fill", 19, Qt::blue);
-    for (auto _ : state) benchmark::DoNotOptimize(kit::symbols::image("doc.on.clipboard.fill", 19, Qt::blue));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kit::symbols::image("doc.on.clipboard.fill", 19, Qt::blue));
 }
 BENCHMARK(BM_SymbolCached);
 
@@ -81,10 +82,12 @@ void BM_PaintSixtyCards(benchmark::State& state) {
             // Cards beyond the visible strip are laid out but clipped, as a scrolling strip does.
             const QRectF card(16 + (i % 9) * 206, 40, 190, 200);
             kit::drawShadow(p, card, 14, kCardShadow);
-            p.fillPath(kit::continuousRoundedRect(card, 14), theme.color(kit::ColorToken::CardBody));
-            kit::strokeInside(p, kit::Shape::ContinuousRounded, card, 14, 1, theme.resolve(kit::Color(kit::ColorToken::Primary, 0.08)));
-            kit::symbols::paint(p, QRectF(card.left() + 10, card.top() + 10, 14, 14), "doc.on.clipboard.fill",
-                                theme.color(kit::ColorToken::Orange));
+            p.fillPath(kit::continuousRoundedRect(card, 14),
+                       theme.color(kit::ColorToken::CardBody));
+            kit::strokeInside(p, kit::Shape::ContinuousRounded, card, 14, 1,
+                              theme.resolve(kit::Color(kit::ColorToken::Primary, 0.08)));
+            kit::symbols::paint(p, QRectF(card.left() + 10, card.top() + 10, 14, 14),
+                                "doc.on.clipboard.fill", theme.color(kit::ColorToken::Orange));
             p.setFont(title);
             p.setPen(theme.color(kit::ColorToken::Orange));
             p.drawText(QPointF(card.left() + 30, card.top() + 22), QStringLiteral("Text"));

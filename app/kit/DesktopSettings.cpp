@@ -68,7 +68,9 @@ DesktopSettings& DesktopSettings::shared() {
     return *instance;
 }
 
-DesktopSettings::DesktopSettings() { readInitialValues(); }
+DesktopSettings::DesktopSettings() {
+    readInitialValues();
+}
 
 void DesktopSettings::readInitialValues() {
     // Tests set QUORVEL_TESTING and must never depend on the desktop of the person running them.
@@ -91,8 +93,7 @@ void DesktopSettings::readInitialValues() {
 void DesktopSettings::onPortalSettingChanged(const QString& nameSpace, const QString& key,
                                              const QDBusVariant& value) {
     const QVariant v = unwrap(value.variant());
-    if (nameSpace == QLatin1String(kAppearanceNamespace) &&
-        key == QLatin1String(kColorSchemeKey)) {
+    if (nameSpace == QLatin1String(kAppearanceNamespace) && key == QLatin1String(kColorSchemeKey)) {
         const ColorScheme scheme = schemeFromPortalValue(v.toUInt());
         if (scheme != portalScheme_) {
             portalScheme_ = scheme;
@@ -112,9 +113,12 @@ void DesktopSettings::onPortalSettingChanged(const QString& nameSpace, const QSt
 
 ColorScheme DesktopSettings::schemeFromPortalValue(uint value) {
     switch (value) {
-        case 1: return ColorScheme::Dark;
-        case 2: return ColorScheme::Light;
-        default: return ColorScheme::NoPreference;
+        case 1:
+            return ColorScheme::Dark;
+        case 2:
+            return ColorScheme::Light;
+        default:
+            return ColorScheme::NoPreference;
     }
 }
 
@@ -136,7 +140,9 @@ std::optional<QColor> DesktopSettings::accentFromPortalValue(const QVariant& val
                             static_cast<float>(rgb[2]));
 }
 
-std::optional<QColor> DesktopSettings::accentColor() const { return portalAccent_; }
+std::optional<QColor> DesktopSettings::accentColor() const {
+    return portalAccent_;
+}
 
 ColorScheme DesktopSettings::colorScheme() const {
     if (const char* o = env("QUORVEL_COLOR_SCHEME")) {

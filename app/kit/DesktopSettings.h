@@ -18,9 +18,9 @@
 #include <optional>
 
 #include <QColor>
+#include <QDBusVariant>
 #include <QObject>
 #include <QString>
-#include <QDBusVariant>
 #include <QVariant>
 
 namespace kit {

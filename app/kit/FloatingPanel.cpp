@@ -22,8 +22,10 @@ constexpr const char* kWindowAppearanceProperty = "kitAppearance";
 Qt::WindowFlags flagsFor(PanelKind kind) {
     Qt::WindowFlags f = Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
     switch (kind) {
-        case PanelKind::Key: return f | Qt::Tool;
-        case PanelKind::NonKey: return f | Qt::Tool | Qt::WindowDoesNotAcceptFocus;
+        case PanelKind::Key:
+            return f | Qt::Tool;
+        case PanelKind::NonKey:
+            return f | Qt::Tool | Qt::WindowDoesNotAcceptFocus;
         // Status windows are not managed by the window manager: they never take the focus,
         // belong to no desktop (so show on all) and stay above managed windows.
         case PanelKind::StatusPassive:
@@ -39,7 +41,8 @@ Qt::WindowFlags flagsFor(PanelKind kind) {
 // requests for windows it has not mapped yet.
 class ActivateOnExpose : public QObject {
 public:
-    ActivateOnExpose(QWidget* panel, QWindow* window) : QObject(panel), panel_(panel), window_(window) {
+    ActivateOnExpose(QWidget* panel, QWindow* window)
+        : QObject(panel), panel_(panel), window_(window) {
         window->installEventFilter(this);
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -64,8 +67,9 @@ private:
 FloatingPanel::FloatingPanel(PanelKind kind, PanelLevel level)
     : QWidget(nullptr, flagsFor(kind)),
       kind_(kind),
-      level_(kind == PanelKind::StatusPassive || kind == PanelKind::StatusClickable ? PanelLevel::Status
-                                                                                   : level) {
+      level_(kind == PanelKind::StatusPassive || kind == PanelKind::StatusClickable
+                 ? PanelLevel::Status
+                 : level) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     if (kind_ != PanelKind::Key) setAttribute(Qt::WA_ShowWithoutActivating);
     if (kind_ == PanelKind::StatusPassive) setAttribute(Qt::WA_TransparentForMouseEvents);

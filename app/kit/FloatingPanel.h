@@ -20,6 +20,7 @@
 //
 // Identity type; main thread only.
 
+#include <cstdint>
 #include <optional>
 
 #include <QPointer>
@@ -71,6 +72,10 @@ public:
     // from the event loop. Safe to call twice.
     void dismiss();
     bool isDismissed() const { return dismissed_; }
+
+    // The window that was active when this Key panel showed (another app's, or one of ours), for
+    // callers that must bring that app back before acting in it, as a paste does.
+    std::optional<std::uint32_t> previousActiveWindow() const { return focus_.remembered(); }
 
     // Whether the window is transparent outside its shape (decided when the panel is built).
     bool isTranslucent() const { return translucent_; }

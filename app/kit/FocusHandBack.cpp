@@ -12,7 +12,8 @@ namespace {
 // Our own top-level widget with that native window id, if any.
 QWidget* ownWindow(std::uint32_t id) {
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->internalWinId() != 0 && static_cast<std::uint32_t>(w->internalWinId()) == id) return w;
+        if (w->internalWinId() != 0 && static_cast<std::uint32_t>(w->internalWinId()) == id)
+            return w;
     }
     return nullptr;
 }

@@ -48,10 +48,18 @@ constexpr double kSpringTolerance = 0.001;
 
 }  // namespace
 
-Curve Curve::linear(double seconds) { return {Kind::Linear, std::max(0.0, seconds), 0}; }
-Curve Curve::easeIn(double seconds) { return {Kind::EaseIn, std::max(0.0, seconds), 0}; }
-Curve Curve::easeOut(double seconds) { return {Kind::EaseOut, std::max(0.0, seconds), 0}; }
-Curve Curve::easeInOut(double seconds) { return {Kind::EaseInOut, std::max(0.0, seconds), 0}; }
+Curve Curve::linear(double seconds) {
+    return {Kind::Linear, std::max(0.0, seconds), 0};
+}
+Curve Curve::easeIn(double seconds) {
+    return {Kind::EaseIn, std::max(0.0, seconds), 0};
+}
+Curve Curve::easeOut(double seconds) {
+    return {Kind::EaseOut, std::max(0.0, seconds), 0};
+}
+Curve Curve::easeInOut(double seconds) {
+    return {Kind::EaseInOut, std::max(0.0, seconds), 0};
+}
 Curve Curve::spring(double response, double dampingFraction) {
     return {Kind::Spring, std::max(0.01, response), std::clamp(dampingFraction, 0.01, 1.0)};
 }
@@ -79,11 +87,16 @@ double Curve::valueAt(double seconds) const {
     if (seconds <= 0) return 0.0;
     const double x = seconds / d;
     switch (kind_) {
-        case Kind::Linear: return x;
-        case Kind::EaseIn: return cubicTiming(0.42, 0, 1, 1, x);
-        case Kind::EaseOut: return cubicTiming(0, 0, 0.58, 1, x);
-        case Kind::EaseInOut: return cubicTiming(0.42, 0, 0.58, 1, x);
-        case Kind::Spring: break;
+        case Kind::Linear:
+            return x;
+        case Kind::EaseIn:
+            return cubicTiming(0.42, 0, 1, 1, x);
+        case Kind::EaseOut:
+            return cubicTiming(0, 0, 0.58, 1, x);
+        case Kind::EaseInOut:
+            return cubicTiming(0.42, 0, 0.58, 1, x);
+        case Kind::Spring:
+            break;
     }
     const double w0 = 2 * std::numbers::pi / a_;
     const double zeta = b_;
@@ -96,7 +109,9 @@ double Curve::valueAt(double seconds) const {
     return 1 - e * (std::cos(wd * t) + (zeta * w0 / wd) * std::sin(wd * t));
 }
 
-bool reduceMotion() { return !DesktopSettings::shared().animationsEnabled(); }
+bool reduceMotion() {
+    return !DesktopSettings::shared().animationsEnabled();
+}
 
 QVariantAnimation* animate(QObject* owner, const Curve& curve, double from, double to,
                            std::function<void(double)> apply, std::function<void()> done) {

@@ -49,23 +49,49 @@ private:
 // The durations and curves of the views, by use.
 namespace motion {
 // Capture toast: slide in, fade out, content change, icon pulse, hover.
-inline Curve toastSlideIn() { return Curve::easeOut(0.28); }
-inline Curve toastFadeOut() { return Curve::easeIn(0.24); }
-inline Curve toastContent() { return Curve::spring(0.3, 0.75); }
-inline Curve toastPulseUp() { return Curve::spring(0.18, 0.5); }
-inline Curve toastPulseDown() { return Curve::spring(0.3, 0.7); }
+inline Curve toastSlideIn() {
+    return Curve::easeOut(0.28);
+}
+inline Curve toastFadeOut() {
+    return Curve::easeIn(0.24);
+}
+inline Curve toastContent() {
+    return Curve::spring(0.3, 0.75);
+}
+inline Curve toastPulseUp() {
+    return Curve::spring(0.18, 0.5);
+}
+inline Curve toastPulseDown() {
+    return Curve::spring(0.3, 0.7);
+}
 constexpr double kToastPulseHoldSeconds = 0.16;
-inline Curve hover() { return Curve::spring(0.3, 0.7); }
+inline Curve hover() {
+    return Curve::spring(0.3, 0.7);
+}
 // HUD: shown for 1.4 s, then a 0.3 s fade.
 constexpr double kHudHoldSeconds = 1.4;
-inline Curve hudFade() { return Curve::linear(0.3); }
+inline Curve hudFade() {
+    return Curve::linear(0.3);
+}
 // Palette overlays and cards.
-inline Curve explorer() { return Curve::easeOut(0.15); }
-inline Curve overlay() { return Curve::easeOut(0.12); }
-inline Curve cardFocus() { return Curve::easeOut(0.12); }
-inline Curve cardArrival() { return Curve::easeOut(0.4); }
-inline Curve cardList() { return Curve::spring(0.35, 0.8); }
-inline Curve copiedBadge() { return Curve::spring(0.25, 0.8); }
+inline Curve explorer() {
+    return Curve::easeOut(0.15);
+}
+inline Curve overlay() {
+    return Curve::easeOut(0.12);
+}
+inline Curve cardFocus() {
+    return Curve::easeOut(0.12);
+}
+inline Curve cardArrival() {
+    return Curve::easeOut(0.4);
+}
+inline Curve cardList() {
+    return Curve::spring(0.35, 0.8);
+}
+inline Curve copiedBadge() {
+    return Curve::spring(0.25, 0.8);
+}
 }  // namespace motion
 
 // True while the desktop asks for reduced motion. Read anew at each call.

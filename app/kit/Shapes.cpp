@@ -28,7 +28,8 @@ constexpr double kCornerExponent = 3.0;
 constexpr int kCornerSegments = 16;
 
 // The corner's outline in unit terms, computed once: point i is (a, b), the fractions of the
-// extent outward in x and in y, for the superellipse |a|^n + |b|^n = 1, going from (0, 1) to (1, 0).
+// extent outward in x and in y, for the superellipse |a|^n + |b|^n = 1, going from (0, 1) to (1,
+// 0).
 struct CornerTable {
     double a[kCornerSegments + 1];
     double b[kCornerSegments + 1];
@@ -97,8 +98,10 @@ QPainterPath capsule(const QRectF& rect) {
 
 QPainterPath shapePath(Shape shape, const QRectF& rect, double radius) {
     switch (shape) {
-        case Shape::ContinuousRounded: return continuousRoundedRect(rect, radius);
-        case Shape::Capsule: return capsule(rect);
+        case Shape::ContinuousRounded:
+            return continuousRoundedRect(rect, radius);
+        case Shape::Capsule:
+            return capsule(rect);
         case Shape::Circle: {
             QPainterPath p;
             const double d = std::min(rect.width(), rect.height());
@@ -129,7 +132,8 @@ QImage bandImage(Shape shape, QSizeF size, double radius, double lineWidth, cons
                             .arg(color.rgba(), 0, 16)
                             .arg(dpr);
     if (QImage* hit = bandCache().object(key)) return *hit;
-    QImage img(static_cast<int>(std::ceil(size.width() * dpr)), static_cast<int>(std::ceil(size.height() * dpr)),
+    QImage img(static_cast<int>(std::ceil(size.width() * dpr)),
+               static_cast<int>(std::ceil(size.height() * dpr)),
                QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     {
@@ -139,7 +143,8 @@ QImage bandImage(Shape shape, QSizeF size, double radius, double lineWidth, cons
         const QRectF rect(QPointF(0, 0), size);
         QPainterPath band = shapePath(shape, rect, radius);
         const QRectF inner = rect.adjusted(lineWidth, lineWidth, -lineWidth, -lineWidth);
-        if (!inner.isEmpty()) band.addPath(shapePath(shape, inner, std::max(0.0, radius - lineWidth)));
+        if (!inner.isEmpty())
+            band.addPath(shapePath(shape, inner, std::max(0.0, radius - lineWidth)));
         band.setFillRule(Qt::OddEvenFill);
         p.fillPath(band, color);
     }
@@ -197,13 +202,15 @@ void blurImage(QImage& image, double radius) {
     // Three box passes of width w approximate a Gaussian with sigma^2 = (w^2 - 1) / 4; the
     // shadow's "radius" is taken as about two sigma, as drop shadows are usually specified.
     const double sigma = radius / 2.0;
-    const int r = std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+    const int r =
+        std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
     QImage alpha = image.convertToFormat(QImage::Format_Alpha8);
     const int w = alpha.width(), h = alpha.height();
     std::vector<int> tmp;
     for (int pass = 0; pass < 3; ++pass) {
         for (int y = 0; y < h; ++y) boxPass(alpha.scanLine(y), w, 1, r, tmp);
-        for (int x = 0; x < w; ++x) boxPass(alpha.bits() + x, h, static_cast<int>(alpha.bytesPerLine()), r, tmp);
+        for (int x = 0; x < w; ++x)
+            boxPass(alpha.bits() + x, h, static_cast<int>(alpha.bytesPerLine()), r, tmp);
     }
     image = alpha;
 }
@@ -248,12 +255,14 @@ QImage shadowImage(QSizeF size, double cornerRadius, const ShadowSpec& spec,
     return out;
 }
 
-void drawShadow(QPainter& painter, const QRectF& rect, double cornerRadius, const ShadowSpec& spec) {
+void drawShadow(QPainter& painter, const QRectF& rect, double cornerRadius,
+                const ShadowSpec& spec) {
     if (rect.isEmpty() || spec.color.alpha() == 0) return;
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QImage img = shadowImage(rect.size(), cornerRadius, spec, dpr);
     const double pad = std::max(0.0, spec.blurRadius);
-    painter.drawImage(QPointF(rect.left() - pad + spec.offset.x(), rect.top() - pad + spec.offset.y()), img);
+    painter.drawImage(
+        QPointF(rect.left() - pad + spec.offset.x(), rect.top() - pad + spec.offset.y()), img);
 }
 
 ShadowCacheStats shadowCacheStats() {

@@ -49,8 +49,7 @@ struct ShadowSpec {
 QImage shadowImage(QSizeF size, double cornerRadius, const ShadowSpec& spec,
                    double devicePixelRatio = 1.0);
 // Paints the shadow of a shape occupying `rect`.
-void drawShadow(QPainter& painter, const QRectF& rect, double cornerRadius,
-                const ShadowSpec& spec);
+void drawShadow(QPainter& painter, const QRectF& rect, double cornerRadius, const ShadowSpec& spec);
 // Number of shadows in the cache and how often it has blurred; for tests and benchmarks.
 struct ShadowCacheStats {
     int entries = 0;

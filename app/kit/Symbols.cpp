@@ -160,7 +160,8 @@ void clipboard(QPainter& p, bool filled) {
 
 void viewfinder(QPainter& p) {
     QPainterPath c;
-    for (auto [x, y, dx, dy] : {std::array<double, 4>{3, 3, 1, 1}, {21, 3, -1, 1}, {3, 21, 1, -1}, {21, 21, -1, -1}}) {
+    for (auto [x, y, dx, dy] :
+         {std::array<double, 4>{3, 3, 1, 1}, {21, 3, -1, 1}, {3, 21, 1, -1}, {21, 21, -1, -1}}) {
         c.moveTo(x, y + dy * 5);
         c.lineTo(x, y);
         c.lineTo(x + dx * 5, y);
@@ -229,7 +230,10 @@ void starShape(QPainter& p) {
         const double r = i % 2 == 0 ? 10.5 : 4.6;
         const double a = -std::numbers::pi / 2 + i * std::numbers::pi / 5;
         const QPointF pt(12 + r * std::cos(a), 12.8 + r * std::sin(a));
-        if (i == 0) s.moveTo(pt); else s.lineTo(pt);
+        if (i == 0)
+            s.moveTo(pt);
+        else
+            s.lineTo(pt);
     }
     s.closeSubpath();
     fill(p, s);
@@ -267,7 +271,9 @@ void badge(QPainter& p, const Glyph& inner) {
     });
 }
 
-void minusBar(QPainter& p) { fill(p, rounded(4, 10, 16, 4, 1.5)); }
+void minusBar(QPainter& p) {
+    fill(p, rounded(4, 10, 16, 4, 1.5));
+}
 void plusBars(QPainter& p) {
     fill(p, rounded(4, 10, 16, 4, 1.5));
     fill(p, rounded(10, 4, 4, 16, 1.5));
@@ -276,7 +282,8 @@ void gear(QPainter& p) {
     QPainterPath g;
     for (int i = 0; i < 8; ++i) {
         const double a = i * std::numbers::pi / 4;
-        g.addPath(line(12 + 5 * std::cos(a), 12 + 5 * std::sin(a), 12 + 10 * std::cos(a), 12 + 10 * std::sin(a)));
+        g.addPath(line(12 + 5 * std::cos(a), 12 + 5 * std::sin(a), 12 + 10 * std::cos(a),
+                       12 + 10 * std::sin(a)));
     }
     stroke(p, g, 4);
     fill(p, circlePath(12, 12, 7.5));
@@ -309,7 +316,10 @@ const std::map<QString, Glyph>& glyphs() {
                  const double r = i % 2 == 0 ? 11 : 9.2;
                  const double a = i * std::numbers::pi / 12;
                  const QPointF pt(12 + r * std::cos(a), 12 + r * std::sin(a));
-                 if (i == 0) seal.moveTo(pt); else seal.lineTo(pt);
+                 if (i == 0)
+                     seal.moveTo(pt);
+                 else
+                     seal.lineTo(pt);
              }
              seal.closeSubpath();
              fill(p, seal);
@@ -318,16 +328,27 @@ const std::map<QString, Glyph>& glyphs() {
         {"xmark.circle.fill", [](QPainter& p) { enclosedFilled(p, xmark); }},
         {"folder", [](QPainter& p) { stroke(p, folderPath(), 1.8); }},
         {"folder.fill", [](QPainter& p) { fill(p, folderPath()); }},
-        {"folder.badge.minus", [](QPainter& p) { stroke(p, folderPath(), 1.8); badge(p, minusBar); }},
-        {"folder.badge.gearshape", [](QPainter& p) { stroke(p, folderPath(), 1.8); badge(p, gear); }},
+        {"folder.badge.minus",
+         [](QPainter& p) {
+             stroke(p, folderPath(), 1.8);
+             badge(p, minusBar);
+         }},
+        {"folder.badge.gearshape",
+         [](QPainter& p) {
+             stroke(p, folderPath(), 1.8);
+             badge(p, gear);
+         }},
         {"questionmark.folder",
          [](QPainter& p) {
              fill(p, folderPath());
-             knockOut(p, [](QPainter& q) { text(q, QStringLiteral("?"), 12, QRectF(0, 6, 24, 15)); });
+             knockOut(p,
+                      [](QPainter& q) { text(q, QStringLiteral("?"), 12, QRectF(0, 6, 24, 15)); });
          }},
         {"questionmark", [](QPainter& p) { text(p, QStringLiteral("?"), 22); }},
         {"questionmark.circle",
-         [](QPainter& p) { enclosedRing(p, [](QPainter& q) { text(q, QStringLiteral("?"), 24); }); }},
+         [](QPainter& p) {
+             enclosedRing(p, [](QPainter& q) { text(q, QStringLiteral("?"), 24); });
+         }},
         {"exclamationmark.triangle.fill",
          [](QPainter& p) {
              QPainterPath t;
@@ -343,7 +364,11 @@ const std::map<QString, Glyph>& glyphs() {
                  fill(q, circlePath(12, 17.5, 1.4));
              });
          }},
-        {"text.viewfinder", [](QPainter& p) { viewfinder(p); scaled(p, 0.55, [](QPainter& q) { textLines(q, {18, 18, 12}); }); }},
+        {"text.viewfinder",
+         [](QPainter& p) {
+             viewfinder(p);
+             scaled(p, 0.55, [](QPainter& q) { textLines(q, {18, 18, 12}); });
+         }},
         {"camera.viewfinder",
          [](QPainter& p) {
              viewfinder(p);
@@ -352,7 +377,11 @@ const std::map<QString, Glyph>& glyphs() {
              fill(p, rounded(9.5, 7.5, 5, 2.5, 1));
          }},
         {"square.stack.3d.up", stack},
-        {"square.stack.3d.up.slash", [](QPainter& p) { stack(p); slash(p); }},
+        {"square.stack.3d.up.slash",
+         [](QPainter& p) {
+             stack(p);
+             slash(p);
+         }},
         {"square.stack.3d.forward.dottedline",
          [](QPainter& p) {
              fill(p, rounded(9, 4, 12, 16, 2));
@@ -383,7 +412,11 @@ const std::map<QString, Glyph>& glyphs() {
              stroke(p, arrow);
          }},
         {"pause.circle.fill", [](QPainter& p) { enclosedFilled(p, pauseBars, 0.6); }},
-        {"record.circle", [](QPainter& p) { stroke(p, circlePath(12, 12, 9.8), 1.8); fill(p, circlePath(12, 12, 5.5)); }},
+        {"record.circle",
+         [](QPainter& p) {
+             stroke(p, circlePath(12, 12, 9.8), 1.8);
+             fill(p, circlePath(12, 12, 5.5));
+         }},
         {"circle.fill", [](QPainter& p) { fill(p, circlePath(12, 12, 10)); }},
         {"circle.dashed",
          [](QPainter& p) {
@@ -408,7 +441,8 @@ const std::map<QString, Glyph>& glyphs() {
              head.addPath(line(4.5, 9, 9, 13.5));
              stroke(p, head);
          }},
-        {"pin", [](QPainter& p) {
+        {"pin",
+         [](QPainter& p) {
              QPainterPath pin;
              pin.moveTo(8, 3);
              pin.lineTo(16, 3);
@@ -420,7 +454,8 @@ const std::map<QString, Glyph>& glyphs() {
              stroke(p, pin, 1.8);
              stroke(p, line(12, 14, 12, 21.5), 1.8);
          }},
-        {"pin.fill", [](QPainter& p) {
+        {"pin.fill",
+         [](QPainter& p) {
              QPainterPath pin;
              pin.moveTo(8, 3);
              pin.lineTo(16, 3);
@@ -445,7 +480,8 @@ const std::map<QString, Glyph>& glyphs() {
          [](QPainter& p) {
              QPainterPath h;
              h.addRoundedRect(QRectF(6, 10, 12, 11.5), 4, 4);
-             for (double x : {6.5, 9.8, 13.1}) h.addRoundedRect(QRectF(x, 3.5 + (x == 6.5 ? 2 : 0), 2.6, 9), 1.3, 1.3);
+             for (double x : {6.5, 9.8, 13.1})
+                 h.addRoundedRect(QRectF(x, 3.5 + (x == 6.5 ? 2 : 0), 2.6, 9), 1.3, 1.3);
              h.addRoundedRect(QRectF(15.4, 5.5, 2.6, 8), 1.3, 1.3);
              stroke(p, h.simplified(), 1.6);
          }},
@@ -469,7 +505,10 @@ const std::map<QString, Glyph>& glyphs() {
              textLines(p, {18, 12, 10});
              badge(p, plusBars);
          }},
-        {"text.alignleft", [](QPainter& p) { textLines(p, {18, 12, 18, 9}); }},
+        {"text.alignleft",
+         [](QPainter& p) {
+             textLines(p, {18, 12, 18, 9});
+         }},
         {"star.fill", starShape},
         {"photo",
          [](QPainter& p) {
@@ -500,9 +539,23 @@ const std::map<QString, Glyph>& glyphs() {
              });
          }},
         {"line.3.horizontal.decrease.circle",
-         [](QPainter& p) { enclosedRing(p, [](QPainter& q) { textLines(q, {18, 12, 6}, -1); }, 0.55); }},
+         [](QPainter& p) {
+             enclosedRing(
+                 p,
+                 [](QPainter& q) {
+                     textLines(q, {18, 12, 6}, -1);
+                 },
+                 0.55);
+         }},
         {"line.3.horizontal.decrease.circle.fill",
-         [](QPainter& p) { enclosedFilled(p, [](QPainter& q) { textLines(q, {18, 12, 6}, -1); }, 0.55); }},
+         [](QPainter& p) {
+             enclosedFilled(
+                 p,
+                 [](QPainter& q) {
+                     textLines(q, {18, 12, 6}, -1);
+                 },
+                 0.55);
+         }},
         {"chevron.right",
          [](QPainter& p) {
              QPainterPath c;
@@ -570,7 +623,8 @@ const std::map<QString, Glyph>& glyphs() {
          [](QPainter& p) {
              stroke(p, rounded(1.5, 5.5, 21, 13, 2.5), 1.8);
              for (int row = 0; row < 2; ++row) {
-                 for (int col = 0; col < 6; ++col) fill(p, rounded(4 + col * 2.8, 8.5 + row * 3, 1.8, 1.8, 0.4));
+                 for (int col = 0; col < 6; ++col)
+                     fill(p, rounded(4 + col * 2.8, 8.5 + row * 3, 1.8, 1.8, 0.4));
              }
              fill(p, rounded(7, 14.5, 10, 1.8, 0.6));
          }},
@@ -702,8 +756,10 @@ void ensureIconTheme() {
     // Without a desktop platform theme (offscreen, bare X sessions) Qt searches only its own
     // resources: add the freedesktop icon folders.
     QStringList paths = QIcon::themeSearchPaths();
-    QStringList dataDirs = QString::fromLocal8Bit(qgetenv("XDG_DATA_DIRS")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    if (dataDirs.isEmpty()) dataDirs = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
+    QStringList dataDirs = QString::fromLocal8Bit(qgetenv("XDG_DATA_DIRS"))
+                               .split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (dataDirs.isEmpty())
+        dataDirs = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
     QString dataHome = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
     if (dataHome.isEmpty()) dataHome = QDir::homePath() + QStringLiteral("/.local/share");
     dataDirs.prepend(dataHome);
@@ -727,7 +783,9 @@ const QStringList& names() {
     return list;
 }
 
-bool isKnown(const QString& name) { return glyphs().count(name) != 0; }
+bool isKnown(const QString& name) {
+    return glyphs().count(name) != 0;
+}
 
 QStringList themeCandidates(const QString& name) {
     const auto& t = themeTable();
@@ -748,7 +806,11 @@ QImage image(const QString& name, double points, const QColor& tint, double devi
     if (!isKnown(name) || points <= 0) return {};
     ensureIconTheme();
     const int px = std::max(1, static_cast<int>(std::lround(points * devicePixelRatio)));
-    const QString key = QStringLiteral("%1|%2|%3|%4").arg(name).arg(px).arg(tint.rgba(), 0, 16).arg(static_cast<int>(source));
+    const QString key = QStringLiteral("%1|%2|%3|%4")
+                            .arg(name)
+                            .arg(px)
+                            .arg(tint.rgba(), 0, 16)
+                            .arg(static_cast<int>(source));
     if (QImage* hit = imageCache().object(key)) return *hit;
 
     QImage mask;
@@ -783,8 +845,12 @@ QIcon icon(const QString& name, const QColor& tint) {
     return out;
 }
 
-void clearCache() { imageCache().clear(); }
+void clearCache() {
+    imageCache().clear();
+}
 
-double sizeForFont(double fontPoints) { return std::round(fontPoints * 1.2); }
+double sizeForFont(double fontPoints) {
+    return std::round(fontPoints * 1.2);
+}
 
 }  // namespace kit::symbols

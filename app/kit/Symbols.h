@@ -35,8 +35,8 @@ QStringList themeCandidates(const QString& name);
 QString resolvedThemeIcon(const QString& name);
 
 // The symbol as a square image of `points` logical pixels, tinted `tint`.
-QImage image(const QString& name, double points, const QColor& tint,
-             double devicePixelRatio = 1.0, Source source = Source::Any);
+QImage image(const QString& name, double points, const QColor& tint, double devicePixelRatio = 1.0,
+             Source source = Source::Any);
 // Paints the symbol centred in `rect` (as large as fits in it).
 void paint(QPainter& painter, const QRectF& rect, const QString& name, const QColor& tint);
 // An icon for menus and the tray, in one tint, at the usual sizes.

@@ -123,7 +123,9 @@ TextBlock layoutText(const QString& text, const QFont& font, double width, int m
                 }
                 const QString kept = trimmedRight(para.mid(start, cut - start));
                 block.lines << kept + kEllipsis;
-                widths.push_back(std::abs(line.cursorToX(static_cast<int>(start + kept.size())) - x0) + ellipsis);
+                widths.push_back(
+                    std::abs(line.cursorToX(static_cast<int>(start + kept.size())) - x0) +
+                    ellipsis);
                 block.elided = true;
                 break;
             }

@@ -29,7 +29,9 @@ struct Pair {
     QRgb dark;
 };
 
-QColor pick(const Pair& p, bool dark) { return QColor::fromRgba(dark ? p.dark : p.light); }
+QColor pick(const Pair& p, bool dark) {
+    return QColor::fromRgba(dark ? p.dark : p.light);
+}
 
 QRgb rgba(int r, int g, int b, double a) {
     return qRgba(r, g, b, static_cast<int>(std::lround(a * 255.0)));
@@ -39,27 +41,43 @@ QRgb rgba(int r, int g, int b, double a) {
 // contrast on dark surfaces.
 Pair standard(ColorToken token) {
     switch (token) {
-        case ColorToken::Orange: return {qRgb(255, 149, 0), qRgb(255, 159, 10)};
-        case ColorToken::Red: return {qRgb(255, 59, 48), qRgb(255, 69, 58)};
-        case ColorToken::Blue: return {qRgb(0, 122, 255), qRgb(10, 132, 255)};
-        case ColorToken::Green: return {qRgb(40, 205, 65), qRgb(50, 215, 75)};
-        case ColorToken::Purple: return {qRgb(175, 82, 222), qRgb(191, 90, 242)};
-        case ColorToken::Pink: return {qRgb(255, 45, 85), qRgb(255, 55, 95)};
-        case ColorToken::Teal: return {qRgb(48, 176, 199), qRgb(64, 200, 224)};
-        case ColorToken::Indigo: return {qRgb(88, 86, 214), qRgb(94, 92, 230)};
-        case ColorToken::Yellow: return {qRgb(255, 204, 0), qRgb(255, 214, 10)};
-        case ColorToken::Gray: return {qRgb(142, 142, 147), qRgb(152, 152, 157)};
-        default: return {qRgb(0, 0, 0), qRgb(0, 0, 0)};
+        case ColorToken::Orange:
+            return {qRgb(255, 149, 0), qRgb(255, 159, 10)};
+        case ColorToken::Red:
+            return {qRgb(255, 59, 48), qRgb(255, 69, 58)};
+        case ColorToken::Blue:
+            return {qRgb(0, 122, 255), qRgb(10, 132, 255)};
+        case ColorToken::Green:
+            return {qRgb(40, 205, 65), qRgb(50, 215, 75)};
+        case ColorToken::Purple:
+            return {qRgb(175, 82, 222), qRgb(191, 90, 242)};
+        case ColorToken::Pink:
+            return {qRgb(255, 45, 85), qRgb(255, 55, 95)};
+        case ColorToken::Teal:
+            return {qRgb(48, 176, 199), qRgb(64, 200, 224)};
+        case ColorToken::Indigo:
+            return {qRgb(88, 86, 214), qRgb(94, 92, 230)};
+        case ColorToken::Yellow:
+            return {qRgb(255, 204, 0), qRgb(255, 214, 10)};
+        case ColorToken::Gray:
+            return {qRgb(142, 142, 147), qRgb(152, 152, 157)};
+        default:
+            return {qRgb(0, 0, 0), qRgb(0, 0, 0)};
     }
 }
 
 QFont::Weight qtWeight(Weight w) {
     switch (w) {
-        case Weight::Regular: return QFont::Normal;
-        case Weight::Medium: return QFont::Medium;
-        case Weight::Semibold: return QFont::DemiBold;
-        case Weight::Bold: return QFont::Bold;
-        case Weight::Heavy: return QFont::Black;
+        case Weight::Regular:
+            return QFont::Normal;
+        case Weight::Medium:
+            return QFont::Medium;
+        case Weight::Semibold:
+            return QFont::DemiBold;
+        case Weight::Bold:
+            return QFont::Bold;
+        case Weight::Heavy:
+            return QFont::Black;
     }
     return QFont::Normal;
 }
@@ -118,20 +136,34 @@ Theme Theme::of(const QWidget* widget) {
 QColor Theme::color(ColorToken token) const {
     const bool d = dark_;
     switch (token) {
-        case ColorToken::Primary: return QColor::fromRgba(d ? rgba(255, 255, 255, 0.85) : rgba(0, 0, 0, 0.85));
-        case ColorToken::Secondary: return QColor::fromRgba(d ? rgba(255, 255, 255, 0.55) : rgba(0, 0, 0, 0.50));
-        case ColorToken::Tertiary: return QColor::fromRgba(d ? rgba(255, 255, 255, 0.25) : rgba(0, 0, 0, 0.26));
-        case ColorToken::Quaternary: return QColor::fromRgba(d ? rgba(255, 255, 255, 0.10) : rgba(0, 0, 0, 0.10));
-        case ColorToken::WindowBackground: return d ? QColor(50, 50, 52) : QColor(236, 236, 236);
-        case ColorToken::ControlBackground: return d ? QColor(30, 30, 30) : QColor(255, 255, 255);
-        case ColorToken::Separator: return QColor::fromRgba(d ? rgba(255, 255, 255, 0.10) : rgba(0, 0, 0, 0.10));
+        case ColorToken::Primary:
+            return QColor::fromRgba(d ? rgba(255, 255, 255, 0.85) : rgba(0, 0, 0, 0.85));
+        case ColorToken::Secondary:
+            return QColor::fromRgba(d ? rgba(255, 255, 255, 0.55) : rgba(0, 0, 0, 0.50));
+        case ColorToken::Tertiary:
+            return QColor::fromRgba(d ? rgba(255, 255, 255, 0.25) : rgba(0, 0, 0, 0.26));
+        case ColorToken::Quaternary:
+            return QColor::fromRgba(d ? rgba(255, 255, 255, 0.10) : rgba(0, 0, 0, 0.10));
+        case ColorToken::WindowBackground:
+            return d ? QColor(50, 50, 52) : QColor(236, 236, 236);
+        case ColorToken::ControlBackground:
+            return d ? QColor(30, 30, 30) : QColor(255, 255, 255);
+        case ColorToken::Separator:
+            return QColor::fromRgba(d ? rgba(255, 255, 255, 0.10) : rgba(0, 0, 0, 0.10));
         // The card surface: a near-black blue-grey in dark, a warm paper white in light.
-        case ColorToken::CardBody: return d ? QColor::fromRgbF(0.11f, 0.11f, 0.13f) : QColor::fromRgbF(0.99f, 0.965f, 0.925f);
-        case ColorToken::Accent: return accent_;
-        case ColorToken::Black: return QColor(0, 0, 0);
-        case ColorToken::White: return QColor(255, 255, 255);
-        case ColorToken::Clear: return QColor(0, 0, 0, 0);
-        default: return pick(standard(token), d);
+        case ColorToken::CardBody:
+            return d ? QColor::fromRgbF(0.11f, 0.11f, 0.13f)
+                     : QColor::fromRgbF(0.99f, 0.965f, 0.925f);
+        case ColorToken::Accent:
+            return accent_;
+        case ColorToken::Black:
+            return QColor(0, 0, 0);
+        case ColorToken::White:
+            return QColor(255, 255, 255);
+        case ColorToken::Clear:
+            return QColor(0, 0, 0, 0);
+        default:
+            return pick(standard(token), d);
     }
 }
 
@@ -175,9 +207,12 @@ QPalette Theme::palette() const {
 
 bool resolvesDark(Appearance appearance) {
     switch (appearance) {
-        case Appearance::Light: return false;
-        case Appearance::Dark: return true;
-        case Appearance::System: break;
+        case Appearance::Light:
+            return false;
+        case Appearance::Dark:
+            return true;
+        case Appearance::System:
+            break;
     }
     return DesktopSettings::shared().colorScheme() == ColorScheme::Dark;
 }
@@ -205,7 +240,9 @@ void applyAppearance(Appearance appearance) {
     }
 }
 
-Appearance currentAppearance() { return gAppearance; }
+Appearance currentAppearance() {
+    return gAppearance;
+}
 
 const std::vector<NamedColor>& accents() {
     static const std::vector<NamedColor> list = {
@@ -222,8 +259,12 @@ const std::vector<NamedColor>& accents() {
     return list;
 }
 
-void setAccentName(const QString& name) { gAccentName = name; }
-QString accentName() { return gAccentName; }
+void setAccentName(const QString& name) {
+    gAccentName = name;
+}
+QString accentName() {
+    return gAccentName;
+}
 
 QColor accentColor(const QString& name, bool dark) {
     for (const auto& entry : accents()) {
@@ -263,7 +304,8 @@ QFont font(double points, Weight weight, Design design) {
     // A point here is a logical pixel: sizing through the screen's logical DPI keeps layouts
     // independent of the desktop's font DPI and still allows fractional sizes (13.5, 11.5).
     double dpi = 96.0;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) dpi = screen->logicalDotsPerInchY();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        dpi = screen->logicalDotsPerInchY();
     if (dpi <= 0) dpi = 96.0;
     f.setPointSizeF(std::max(1.0, points) * 72.0 / dpi);
     f.setWeight(qtWeight(weight));
@@ -272,17 +314,28 @@ QFont font(double points, Weight weight, Design design) {
 
 QFont font(TextStyle style, Design design) {
     switch (style) {
-        case TextStyle::LargeTitle: return font(26, Weight::Regular, design);
-        case TextStyle::Title: return font(22, Weight::Regular, design);
-        case TextStyle::Title2: return font(17, Weight::Regular, design);
-        case TextStyle::Title3: return font(15, Weight::Regular, design);
-        case TextStyle::Headline: return font(13, Weight::Bold, design);
-        case TextStyle::Subheadline: return font(11, Weight::Regular, design);
-        case TextStyle::Body: return font(13, Weight::Regular, design);
-        case TextStyle::Callout: return font(12, Weight::Regular, design);
-        case TextStyle::Footnote: return font(10, Weight::Regular, design);
-        case TextStyle::Caption: return font(10, Weight::Regular, design);
-        case TextStyle::Caption2: return font(10, Weight::Regular, design);
+        case TextStyle::LargeTitle:
+            return font(26, Weight::Regular, design);
+        case TextStyle::Title:
+            return font(22, Weight::Regular, design);
+        case TextStyle::Title2:
+            return font(17, Weight::Regular, design);
+        case TextStyle::Title3:
+            return font(15, Weight::Regular, design);
+        case TextStyle::Headline:
+            return font(13, Weight::Bold, design);
+        case TextStyle::Subheadline:
+            return font(11, Weight::Regular, design);
+        case TextStyle::Body:
+            return font(13, Weight::Regular, design);
+        case TextStyle::Callout:
+            return font(12, Weight::Regular, design);
+        case TextStyle::Footnote:
+            return font(10, Weight::Regular, design);
+        case TextStyle::Caption:
+            return font(10, Weight::Regular, design);
+        case TextStyle::Caption2:
+            return font(10, Weight::Regular, design);
     }
     return font(13);
 }
@@ -293,6 +346,8 @@ QFont smallCaps(QFont base, double tracking) {
     return base;
 }
 
-QFont monospacedDigits(QFont base) { return base; }
+QFont monospacedDigits(QFont base) {
+    return base;
+}
 
 }  // namespace kit

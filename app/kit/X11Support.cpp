@@ -20,7 +20,8 @@ using Reply = std::unique_ptr<T, FreeDeleter>;
 
 xcb_connection_t* connection() {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-    auto* native = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    auto* native =
+        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!native) return nullptr;
     xcb_connection_t* c = native->connection();
     if (!c || xcb_connection_has_error(c)) return nullptr;
@@ -44,13 +45,15 @@ xcb_screen_t* defaultScreen(xcb_connection_t* c) {
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name, bool onlyIfExists = false) {
     Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, onlyIfExists, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+        c, xcb_intern_atom(c, onlyIfExists, static_cast<uint16_t>(std::strlen(name)), name),
+        nullptr));
     if (!r) return XCB_ATOM_NONE;
     return r->atom;
 }
 
 std::string atomName(xcb_connection_t* c, xcb_atom_t a) {
-    Reply<xcb_get_atom_name_reply_t> r(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, a), nullptr));
+    Reply<xcb_get_atom_name_reply_t> r(
+        xcb_get_atom_name_reply(c, xcb_get_atom_name(c, a), nullptr));
     if (!r) return {};
     return std::string(xcb_get_atom_name_name(r.get()),
                        static_cast<size_t>(xcb_get_atom_name_name_length(r.get())));
@@ -66,8 +69,8 @@ std::optional<std::vector<uint32_t>> property32(xcb_connection_t* c, xcb_window_
     return std::vector<uint32_t>(data, data + n);
 }
 
-void sendRootMessage(xcb_connection_t* c, xcb_window_t root, xcb_window_t window,
-                     xcb_atom_t type, uint32_t d0, uint32_t d1, uint32_t d2) {
+void sendRootMessage(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+                     uint32_t d0, uint32_t d1, uint32_t d2) {
     xcb_client_message_event_t ev;
     std::memset(&ev, 0, sizeof ev);
     ev.response_type = XCB_CLIENT_MESSAGE;
@@ -84,7 +87,9 @@ void sendRootMessage(xcb_connection_t* c, xcb_window_t root, xcb_window_t window
 
 }  // namespace
 
-bool available() { return connection() != nullptr; }
+bool available() {
+    return connection() != nullptr;
+}
 
 bool compositorRunning() {
     xcb_connection_t* c = connection();
@@ -139,12 +144,15 @@ void setFloatingPanelProperties(WindowId window, WindowType type) {
 std::optional<WindowId> activeWindow() {
     xcb_connection_t* c = connection();
     if (!c) return std::nullopt;
-    const auto v = property32(c, defaultScreen(c)->root, atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    const auto v =
+        property32(c, defaultScreen(c)->root, atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
     if (v && !v->empty() && (*v)[0] != 0) return (*v)[0];
     // No window manager: the input focus is the closest thing to an active window.
     if (!windowManagerRunning()) {
-        Reply<xcb_get_input_focus_reply_t> f(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-        if (f && f->focus > XCB_INPUT_FOCUS_POINTER_ROOT && f->focus != defaultScreen(c)->root) return f->focus;
+        Reply<xcb_get_input_focus_reply_t> f(
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        if (f && f->focus > XCB_INPUT_FOCUS_POINTER_ROOT && f->focus != defaultScreen(c)->root)
+            return f->focus;
     }
     return std::nullopt;
 }
@@ -164,7 +172,8 @@ bool activateWindow(WindowId window) {
     if (windowManagerRunning()) {
         // Source indication 2 (pager): the request comes on the user's behalf, so window
         // managers with focus-stealing prevention honour it. Timestamp 0: current time.
-        sendRootMessage(c, screen->root, window, atom(c, "_NET_ACTIVE_WINDOW"), 2, XCB_CURRENT_TIME, 0);
+        sendRootMessage(c, screen->root, window, atom(c, "_NET_ACTIVE_WINDOW"), 2, XCB_CURRENT_TIME,
+                        0);
     } else {
         const uint32_t above = XCB_STACK_MODE_ABOVE;
         xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);

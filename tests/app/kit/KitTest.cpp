@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <set>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -12,8 +14,6 @@
 #include <QTest>
 #include <QTextBoundaryFinder>
 #include <QVariantAnimation>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "app/kit/DesktopSettings.h"
 #include "app/kit/FloatingPanel.h"
@@ -26,17 +26,24 @@
 
 namespace {
 
-[[maybe_unused]] auto* const kEnv = testing::AddGlobalTestEnvironment(new kittest::QtAppEnvironment);
+[[maybe_unused]] auto* const kEnv =
+    testing::AddGlobalTestEnvironment(new kittest::QtAppEnvironment);
 
 // Sets an environment variable for the scope of one test.
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        if (value) setenv(name, value, 1); else unsetenv(name);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
     ~ScopedEnv() {
-        if (old_) setenv(name_, old_->c_str(), 1); else unsetenv(name_);
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
     }
 
 private:
@@ -44,7 +51,9 @@ private:
     std::optional<std::string> old_;
 };
 
-int alphaAt(const QImage& img, int x, int y) { return qAlpha(img.pixel(x, y)); }
+int alphaAt(const QImage& img, int x, int y) {
+    return qAlpha(img.pixel(x, y));
+}
 
 // --- theme ------------------------------------------------------------------------------------
 
@@ -54,9 +63,9 @@ TEST(Theme, AppearanceSettingTextsAreExactLowerCase) {
         kit::Appearance expected;
     };
     const Case cases[] = {
-        {"light", kit::Appearance::Light}, {"dark", kit::Appearance::Dark},
+        {"light", kit::Appearance::Light},   {"dark", kit::Appearance::Dark},
         {"system", kit::Appearance::System}, {"Dark", kit::Appearance::System},
-        {"", kit::Appearance::System},     {"sepia", kit::Appearance::System},
+        {"", kit::Appearance::System},       {"sepia", kit::Appearance::System},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(kit::appearanceFromString(QString::fromUtf8(c.text)), c.expected) << c.text;
@@ -95,11 +104,14 @@ TEST(Theme, TokensResolveAtPaintTimeInEachAppearance) {
     // Secondary and tertiary labels fade from the primary, in both appearances.
     for (const auto& t : {light, dark}) {
         EXPECT_GT(t.resolve(primary).alpha(), t.resolve(kit::ColorToken::Secondary).alpha());
-        EXPECT_GT(t.resolve(kit::ColorToken::Secondary).alpha(), t.resolve(kit::ColorToken::Tertiary).alpha());
-        EXPECT_GT(t.resolve(kit::ColorToken::Tertiary).alpha(), t.resolve(kit::ColorToken::Quaternary).alpha());
+        EXPECT_GT(t.resolve(kit::ColorToken::Secondary).alpha(),
+                  t.resolve(kit::ColorToken::Tertiary).alpha());
+        EXPECT_GT(t.resolve(kit::ColorToken::Tertiary).alpha(),
+                  t.resolve(kit::ColorToken::Quaternary).alpha());
     }
     // Opacity multiplies the token's own alpha; a fixed colour ignores the appearance.
-    EXPECT_NEAR(light.resolve(primary.opacity(0.5)).alphaF(), light.resolve(primary).alphaF() * 0.5, 0.01);
+    EXPECT_NEAR(light.resolve(primary.opacity(0.5)).alphaF(), light.resolve(primary).alphaF() * 0.5,
+                0.01);
     EXPECT_EQ(light.resolve(kit::Color(kit::ColorToken::Orange, 0.16)).alpha(), 41);
     const kit::Color fixed = kit::Color::fixed(QColor(10, 20, 30));
     EXPECT_EQ(light.resolve(fixed), dark.resolve(fixed));
@@ -119,7 +131,8 @@ TEST(Theme, AccentNamesMatchExactlyElseTheDesktopAccent) {
     }
     QStringList named;
     for (const auto& n : kit::namedColors()) named << n.name;
-    EXPECT_EQ(named, QStringList({"orange", "red", "blue", "green", "purple", "pink", "teal", "indigo"}));
+    EXPECT_EQ(named,
+              QStringList({"orange", "red", "blue", "green", "purple", "pink", "teal", "indigo"}));
 }
 
 TEST(Theme, PanelWithOwnAppearanceOverridesTheApplication) {
@@ -145,7 +158,8 @@ TEST(Theme, TextStylesSizeInLogicalPixels) {
     EXPECT_EQ(QFontInfo(kit::font(20)).pixelSize(), 20);
     EXPECT_EQ(QFontInfo(kit::font(kit::TextStyle::LargeTitle)).pixelSize(), 26);
     EXPECT_GT(kit::font(13, kit::Weight::Semibold).weight(), kit::font(13).weight());
-    EXPECT_TRUE(QFontInfo(kit::font(12, kit::Weight::Regular, kit::Design::Monospaced)).fixedPitch());
+    EXPECT_TRUE(
+        QFontInfo(kit::font(12, kit::Weight::Regular, kit::Design::Monospaced)).fixedPitch());
     const QFont caps = kit::smallCaps(kit::font(12), 0.6);
     EXPECT_EQ(caps.capitalization(), QFont::SmallCaps);
     EXPECT_NEAR(caps.letterSpacing(), 0.6, 0.02);
@@ -154,8 +168,9 @@ TEST(Theme, TextStylesSizeInLogicalPixels) {
 // --- motion -----------------------------------------------------------------------------------
 
 TEST(Motion, TimingCurvesRunFromZeroToOne) {
-    for (const auto& c : {kit::Curve::linear(0.3), kit::Curve::easeIn(0.24), kit::Curve::easeOut(0.28),
-                          kit::Curve::easeInOut(0.5), kit::Curve::spring(0.3, 0.75)}) {
+    for (const auto& c :
+         {kit::Curve::linear(0.3), kit::Curve::easeIn(0.24), kit::Curve::easeOut(0.28),
+          kit::Curve::easeInOut(0.5), kit::Curve::spring(0.3, 0.75)}) {
         EXPECT_DOUBLE_EQ(c.valueAt(0), 0);
         EXPECT_DOUBLE_EQ(c.valueAt(c.duration()), 1);
         EXPECT_DOUBLE_EQ(c.valueAt(c.duration() + 1), 1);
@@ -192,8 +207,9 @@ TEST(Motion, ReduceMotionIsReadAtEachUseAndMakesChangesImmediate) {
     {
         ScopedEnv reduce("QUORVEL_REDUCE_MOTION", "1");
         EXPECT_TRUE(kit::reduceMotion());
-        auto* anim = kit::animate(&owner, kit::motion::toastSlideIn(), 0, 12,
-                                  [&](double v) { values.push_back(v); }, [&] { ++done; });
+        auto* anim = kit::animate(
+            &owner, kit::motion::toastSlideIn(), 0, 12, [&](double v) { values.push_back(v); },
+            [&] { ++done; });
         EXPECT_EQ(anim, nullptr);
         EXPECT_EQ(values, std::vector<double>{12});
         EXPECT_EQ(done, 1);
@@ -201,8 +217,9 @@ TEST(Motion, ReduceMotionIsReadAtEachUseAndMakesChangesImmediate) {
     ScopedEnv normal("QUORVEL_REDUCE_MOTION", "0");
     EXPECT_FALSE(kit::reduceMotion());
     values.clear();
-    auto* anim = kit::animate(&owner, kit::Curve::easeOut(0.05), 0, 12,
-                              [&](double v) { values.push_back(v); }, [&] { ++done; });
+    auto* anim = kit::animate(
+        &owner, kit::Curve::easeOut(0.05), 0, 12, [&](double v) { values.push_back(v); },
+        [&] { ++done; });
     ASSERT_NE(anim, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return done == 2; }, 2000));
     ASSERT_FALSE(values.empty());
@@ -243,7 +260,8 @@ TEST(Shapes, ContinuousCornersStayInsideAndCutTheCorner) {
     EXPECT_NEAR(path.boundingRect().bottom(), r.bottom(), 1e-9);
     EXPECT_TRUE(path.contains(r.center()));
     for (QPointF corner : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()}) {
-        const QPointF in = corner + QPointF(corner.x() < r.center().x() ? 2 : -2, corner.y() < r.center().y() ? 2 : -2);
+        const QPointF in = corner + QPointF(corner.x() < r.center().x() ? 2 : -2,
+                                            corner.y() < r.center().y() ? 2 : -2);
         EXPECT_FALSE(path.contains(in)) << in.x() << "," << in.y();
     }
     // Edges are straight away from the corners.
@@ -298,7 +316,7 @@ TEST(Shapes, ShadowsAreBlurredOncePerShapeAndSpread) {
     EXPECT_NEAR(alphaAt(a, 70, 45), 84, 4);  // under the shape: the full shadow colour
     EXPECT_GT(alphaAt(a, 70, 15), 5);        // 5 px outside the top edge: the blur reaches out
     EXPECT_LT(alphaAt(a, 70, 15), 60);
-    EXPECT_EQ(alphaAt(a, 0, 0), 0);          // the far corner of the padding: nothing
+    EXPECT_EQ(alphaAt(a, 0, 0), 0);  // the far corner of the padding: nothing
     // Painting the same shadow many times does not blur again.
     QImage target(300, 200, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&target);
@@ -340,7 +358,8 @@ TEST(Shapes, GradientOfAColourEndsOnTheColour) {
 TEST(TextLayout, LinesAndElision) {
     const QFont f = kit::font(13);
     const QFontMetricsF fm(f);
-    const QString longText = QStringLiteral("The quick brown fox jumps over the lazy dog again and again");
+    const QString longText =
+        QStringLiteral("The quick brown fox jumps over the lazy dog again and again");
     const double w = fm.horizontalAdvance(QStringLiteral("The quick brown fox"));
     struct Case {
         const char* name;
@@ -365,16 +384,19 @@ TEST(TextLayout, LinesAndElision) {
         EXPECT_EQ(b.lines.size(), c.lines) << c.name;
         EXPECT_EQ(b.elided, c.elided) << c.name;
         EXPECT_EQ(!b.lines.isEmpty() && b.lines.back().endsWith(QChar(0x2026)), c.elided) << c.name;
-        for (const QString& l : b.lines) EXPECT_LE(fm.horizontalAdvance(l), c.width + 0.5) << c.name;
+        for (const QString& l : b.lines)
+            EXPECT_LE(fm.horizontalAdvance(l), c.width + 0.5) << c.name;
         EXPECT_NEAR(b.size.height(), b.lineHeight * c.lines, 1e-9) << c.name;
     }
-    EXPECT_EQ(kit::layoutText("first\nsecond", f, 200, 1).lines.front(), QStringLiteral("first\u2026"));
+    EXPECT_EQ(kit::layoutText("first\nsecond", f, 200, 1).lines.front(),
+              QStringLiteral("first\u2026"));
     EXPECT_TRUE(kit::layoutText("abc", f, 0, 1).lines.isEmpty());
 }
 
 TEST(TextLayout, ElisionCutsBetweenGraphemesAndDropsTrailingSpace) {
     const QFont f = kit::font(13);
-    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+    const QString family =
+        QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
     QString many;
     for (int i = 0; i < 12; ++i) many += family;
     const double w = QFontMetricsF(f).horizontalAdvance(many) / 3;
@@ -397,18 +419,60 @@ TEST(TextLayout, ElisionCutsBetweenGraphemesAndDropsTrailingSpace) {
 
 // Every symbol name the program's views and messages use.
 const char* const kUsedSymbols[] = {
-    "doc.on.clipboard.fill", "doc.on.clipboard", "checkmark", "checkmark.circle.fill",
-    "checkmark.seal.fill", "xmark.circle.fill", "folder", "folder.fill", "folder.badge.minus",
-    "folder.badge.gearshape", "questionmark.folder", "questionmark", "questionmark.circle",
-    "exclamationmark.triangle.fill", "text.viewfinder", "camera.viewfinder", "square.stack.3d.up",
-    "square.stack.3d.up.slash", "square.stack.3d.forward.dottedline", "square.and.arrow.up",
-    "square.and.arrow.down", "tray.and.arrow.down", "pause.circle.fill", "record.circle",
-    "circle.fill", "circle.dashed", "lock.fill", "lock.open", "arrow.uturn.backward", "pin",
-    "pin.fill", "menubar.arrow.up.rectangle", "hand.raised", "eye.slash", "text.insert",
-    "text.badge.plus", "text.alignleft", "star.fill", "photo", "photo.fill",
-    "line.3.horizontal.decrease.circle", "line.3.horizontal.decrease.circle.fill", "chevron.right",
-    "magnifyingglass", "link", "timer", "trash", "bookmark", "icloud", "keyboard", "return",
-    "command", "doc", "doc.fill",
+    "doc.on.clipboard.fill",
+    "doc.on.clipboard",
+    "checkmark",
+    "checkmark.circle.fill",
+    "checkmark.seal.fill",
+    "xmark.circle.fill",
+    "folder",
+    "folder.fill",
+    "folder.badge.minus",
+    "folder.badge.gearshape",
+    "questionmark.folder",
+    "questionmark",
+    "questionmark.circle",
+    "exclamationmark.triangle.fill",
+    "text.viewfinder",
+    "camera.viewfinder",
+    "square.stack.3d.up",
+    "square.stack.3d.up.slash",
+    "square.stack.3d.forward.dottedline",
+    "square.and.arrow.up",
+    "square.and.arrow.down",
+    "tray.and.arrow.down",
+    "pause.circle.fill",
+    "record.circle",
+    "circle.fill",
+    "circle.dashed",
+    "lock.fill",
+    "lock.open",
+    "arrow.uturn.backward",
+    "pin",
+    "pin.fill",
+    "menubar.arrow.up.rectangle",
+    "hand.raised",
+    "eye.slash",
+    "text.insert",
+    "text.badge.plus",
+    "text.alignleft",
+    "star.fill",
+    "photo",
+    "photo.fill",
+    "line.3.horizontal.decrease.circle",
+    "line.3.horizontal.decrease.circle.fill",
+    "chevron.right",
+    "magnifyingglass",
+    "link",
+    "timer",
+    "trash",
+    "bookmark",
+    "icloud",
+    "keyboard",
+    "return",
+    "command",
+    "doc",
+    "doc.fill",
 };
 
 int inkedPixels(const QImage& img) {
@@ -428,12 +492,14 @@ TEST(Symbols, EveryUsedNameYieldsAnImageFromTheThemeAndFromItsGlyph) {
         EXPECT_EQ(any.size(), QSize(24, 24));
         EXPECT_GT(inkedPixels(any), 20);
         // The painted glyph stands in wherever the theme lacks an icon, so it must draw too.
-        const QImage painted = kit::symbols::image(name, 24, Qt::black, 1.0, kit::symbols::Source::Painted);
+        const QImage painted =
+            kit::symbols::image(name, 24, Qt::black, 1.0, kit::symbols::Source::Painted);
         EXPECT_GT(inkedPixels(painted), 20);
         const QString themed = kit::symbols::resolvedThemeIcon(name);
         if (!themed.isEmpty()) {
             ++fromTheme;
-            EXPECT_FALSE(kit::symbols::image(name, 24, Qt::black, 1.0, kit::symbols::Source::Theme).isNull());
+            EXPECT_FALSE(kit::symbols::image(name, 24, Qt::black, 1.0, kit::symbols::Source::Theme)
+                             .isNull());
         }
     }
     EXPECT_EQ(kit::symbols::names().size(), std::size(kUsedSymbols));

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 namespace kittest {
 

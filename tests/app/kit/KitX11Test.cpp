@@ -5,14 +5,14 @@
 #include <cstdlib>
 #include <memory>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -77,14 +77,19 @@ protected:
     void mousePressEvent(QMouseEvent*) override { ++presses; }
 };
 
-bool activeIs(uint32_t window) { return kit::x11::activeWindow() == window; }
+bool activeIs(uint32_t window) {
+    return kit::x11::activeWindow() == window;
+}
 
-uint32_t idOf(const QWidget* w) { return static_cast<uint32_t>(w->winId()); }
+uint32_t idOf(const QWidget* w) {
+    return static_cast<uint32_t>(w->winId());
+}
 
 class KitX11 : public testing::Test {
 protected:
     void SetUp() override {
-        if (!env->display || !env->display->ok()) GTEST_SKIP() << (env->display ? env->display->error() : "no display");
+        if (!env->display || !env->display->ok())
+            GTEST_SKIP() << (env->display ? env->display->error() : "no display");
         ASSERT_TRUE(kit::x11::available());
     }
 
@@ -94,7 +99,8 @@ protected:
         const uint32_t id = helper.showWindow(instance, "KitOther", "Other app");
         EXPECT_NE(id, 0u);
         EXPECT_EQ(helper.command("activate").rfind("ok", 0), 0u);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return activeIs(id); }, 5000)) << "the other app never became active";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return activeIs(id); }, 5000))
+            << "the other app never became active";
         return id;
     }
 
@@ -116,14 +122,17 @@ TEST_F(KitX11, KeyPanelTakesTypedKeysThenTheOtherAppGetsTheNextKey) {
     QPointer<kit::FloatingPanel> panel = keyPanelWithField(field);
     panel->present();
     field->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return activeIs(idOf(panel)) && panel->isActiveWindow(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return activeIs(idOf(panel)) && panel->isActiveWindow(); }, 5000));
     EXPECT_EQ(panel->findChild<QLineEdit*>(), field);
 
     typeKeycodes({kKeyA, kKeyB});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == QLatin1String("ab"); }, 5000)) << field->text().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == QLatin1String("ab"); }, 5000))
+        << field->text().toStdString();
 
     panel->dismiss();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return activeIs(other); }, 5000)) << "focus was not handed back";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeIs(other); }, 5000))
+        << "focus was not handed back";
     typeKeycodes({kKeyC});
     const auto event = helper.nextEvent(5.0);
     ASSERT_TRUE(event.has_value());
@@ -167,14 +176,18 @@ TEST_F(KitX11, FocusStaysWhereTheUserMovedItWhileThePanelWasOpen) {
     EXPECT_TRUE(activeIs(b));
 }
 
-TEST_F(KitX11, NonKeyPanelLeavesTheKeyboardWithTheApp) {
+TEST_F(KitX11, NonKeyPanelLeavesTheKeyboardWithTheAppAlsoWhenClicked) {
     HelperProcess helper;
     const uint32_t other = startOtherApp(helper, "kitpill");
     QPointer<kit::FloatingPanel> pill = new kit::FloatingPanel(kit::PanelKind::NonKey);
-    pill->setContent(new QWidget);
+    auto* content = new PressCounter;
+    pill->setContent(content);
     pill->setContentGeometry(QRect(40, 600, 260, 44));
     pill->present();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pill->windowHandle() && pill->windowHandle()->isExposed(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return pill->windowHandle() && pill->windowHandle()->isExposed(); }, 5000));
+    clickAt(100, 620);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content->presses == 1; }, 5000));
     QTest::qWait(200);
     EXPECT_TRUE(activeIs(other));
     typeKeycodes({kKeyA});
@@ -204,7 +217,9 @@ TEST_F(KitX11, ToastTakesClicksWithoutFocusAndTheHudLetsThemThrough) {
     toast->setContent(toastContent);
     toast->setContentGeometry(QRect(700, 100, 340, 74));
     toast->present();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hud->windowHandle()->isExposed() && toast->windowHandle()->isExposed(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return hud->windowHandle()->isExposed() && toast->windowHandle()->isExposed(); },
+        5000));
 
     clickAt(800, 130);
     ASSERT_TRUE(QTest::qWaitFor([&] { return toastContent->presses == 1; }, 5000));
@@ -212,7 +227,8 @@ TEST_F(KitX11, ToastTakesClicksWithoutFocusAndTheHudLetsThemThrough) {
     EXPECT_TRUE(activeIs(other)) << "a click on the toast took the focus";
 
     clickAt(250, 170);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return below.presses == 1; }, 5000)) << "the HUD kept the click";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return below.presses == 1; }, 5000))
+        << "the HUD kept the click";
     EXPECT_EQ(hudContent->presses, 0);
     hud->dismiss();
     toast->dismiss();
@@ -234,7 +250,8 @@ TEST_F(KitX11, PanelsHearWhenTheKeyboardLeavesForAnotherApp) {
     organize->present();
     ASSERT_TRUE(QTest::qWaitFor([&] { return activeIs(idOf(organize)); }, 5000));
     organize->dismiss();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return activeIs(idOf(palette)); }, 5000)) << "focus did not return to the first panel";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeIs(idOf(palette)); }, 5000))
+        << "focus did not return to the first panel";
     QTest::qWait(300);
     EXPECT_EQ(left.count(), 0);
 
@@ -259,8 +276,8 @@ TEST_F(KitX11, PanelsAreOnEveryDesktopAboveAndOutOfTheTaskBar) {
     const auto states = kit::x11::netWmState(idOf(panel));
     // Every desktop is the desktop number "all"; openbox keeps that instead of a sticky state.
     EXPECT_EQ(kit::x11::netWmDesktop(idOf(panel)), 0xFFFFFFFFu);
-    EXPECT_THAT(states, testing::IsSupersetOf({"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
-                                               "_NET_WM_STATE_ABOVE"}));
+    EXPECT_THAT(states, testing::IsSupersetOf({"_NET_WM_STATE_SKIP_TASKBAR",
+                                               "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE"}));
     EXPECT_FALSE(panel->mask().isEmpty());
     panel->dismiss();
 }

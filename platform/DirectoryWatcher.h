@@ -1,0 +1,39 @@
+#pragma once
+// Change notification for one folder's entries, from the kernel: no polling. The handler runs
+// when entries appear in the folder (a file created, moved in, or closed after writing), once
+// for each batch of such events, so a burst of writes costs a few calls, not one per write.
+//
+// A file that was opened and written and is not closed yet counts as still being written
+// (isBeingWritten): a screenshot tool writing a large PNG slowly announces the file when it
+// is created and again when it is complete, and a reader waits for the second.
+//
+// Identity type. Main thread only: start() and stop() are called there and the handler runs
+// there, from the event loop, never inside start() or stop().
+
+#include <functional>
+#include <string>
+
+namespace platform {
+
+class DirectoryWatcher {
+public:
+    using Handler = std::function<void()>;
+
+    virtual ~DirectoryWatcher() = default;
+
+    // Watches the folder at `path`, replacing an earlier watch and its handler. False when the
+    // folder cannot be watched (it does not exist, is not a folder, no permission); the watcher
+    // is then stopped and error() says why.
+    virtual bool start(const std::string& path, Handler handler) = 0;
+    // Ends the watch; no handler call follows. Safe when not watching.
+    virtual void stop() = 0;
+    virtual bool isWatching() const = 0;
+    // The reason of the last failed start(); empty otherwise.
+    virtual std::string error() const = 0;
+
+    // Whether the entry `name` of the watched folder has been written since it was last
+    // opened and is still open for writing.
+    virtual bool isBeingWritten(const std::string& name) const = 0;
+};
+
+}  // namespace platform

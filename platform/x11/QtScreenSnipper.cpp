@@ -9,6 +9,9 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace platform::x11 {
 
 // One overlay per screen, showing that screen's grab.
@@ -24,7 +27,12 @@ public:
     }
 
     // The selection in this screen's logical coordinates, normalised.
-    QRect selection() const { return QRect(anchor_, current_).normalized(); }
+    // The selection between the press and the pointer, in this screen's logical coordinates: a
+    // drag from x = 10 to x = 30 selects 20 pixels.
+    QRect selection() const {
+        return QRect(QPoint(std::min(anchor_.x(), current_.x()), std::min(anchor_.y(), current_.y())),
+                     QSize(std::abs(current_.x() - anchor_.x()), std::abs(current_.y() - anchor_.y())));
+    }
     const QPixmap& grab() const { return grab_; }
 
 protected:

@@ -1,0 +1,153 @@
+// The snip overlay on a real display, driven by XTest mouse and key events: a drag saves that
+// part of the screen as PNG, Escape and a click without a drag cancel.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRasterWindow>
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/x11/QtScreenSnipper.h"
+#include "tests/platform/support/XvfbDisplay.h"
+
+// Xlib last: its macros (Bool, Status, None) clash with Qt's headers.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+std::unique_ptr<testsupport::XvfbDisplay> gDisplay;
+std::unique_ptr<QGuiApplication> gApp;
+
+struct X11Env : ::testing::Environment {
+    void SetUp() override {
+        gDisplay = std::make_unique<testsupport::XvfbDisplay>();
+        if (gDisplay->ok()) {
+            qputenv("QT_QPA_PLATFORM", "xcb");
+            static int argc = 1;
+            static char name[] = "snip-test";
+            static char* argv[] = {name, nullptr};
+            gApp = std::make_unique<QGuiApplication>(argc, argv);
+        }
+    }
+    void TearDown() override {
+        gApp.reset();
+        gDisplay.reset();
+    }
+};
+[[maybe_unused]] auto* const gEnv = ::testing::AddGlobalTestEnvironment(new X11Env);
+
+void spin(int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Synthetic input on a connection of its own, as a user's mouse and keyboard.
+class Input {
+public:
+    Input() : display_(XOpenDisplay(nullptr)) {}
+    ~Input() {
+        if (display_) XCloseDisplay(display_);
+    }
+    void move(int x, int y) {
+        XTestFakeMotionEvent(display_, 0, x, y, CurrentTime);
+        XFlush(display_);
+        spin(40);
+    }
+    void button(bool down) {
+        XTestFakeButtonEvent(display_, 1, down, CurrentTime);
+        XFlush(display_);
+        spin(40);
+    }
+    void escape() {
+        const KeyCode code = XKeysymToKeycode(display_, XK_Escape);
+        XTestFakeKeyEvent(display_, code, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        XFlush(display_);
+        spin(40);
+    }
+
+private:
+    Display* display_;
+};
+
+// A window of ours that paints a known picture: red with a blue square at (60, 40) in it.
+class Backdrop : public QRasterWindow {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(QRect(QPoint(), size()), QColor(220, 30, 30));
+        painter.fillRect(QRect(60, 40, 50, 50), QColor(20, 40, 210));
+    }
+};
+
+struct SnipFixture : ::testing::Test {
+    std::filesystem::path destination = std::filesystem::temp_directory_path() /
+                                        ("quorvel-snip-" + std::to_string(::getpid()) + ".png");
+    Backdrop backdrop;
+    platform::x11::QtScreenSnipper snipper;
+    Input input;
+    std::optional<bool> result;
+
+    void SetUp() override {
+        if (!gDisplay->ok()) GTEST_SKIP() << gDisplay->error();
+        backdrop.setFlags(Qt::FramelessWindowHint);
+        backdrop.setGeometry(100, 100, 300, 200);
+        backdrop.show();
+        spin(300);
+    }
+    void TearDown() override { std::filesystem::remove(destination); }
+
+    void begin() {
+        ASSERT_TRUE(snipper.begin(destination.string(), [this](bool saved) { result = saved; }));
+        spin(300);  // the overlay maps and takes the pointer and keyboard
+    }
+    void waitForResult() {
+        QElapsedTimer timer;
+        timer.start();
+        while (!result && timer.elapsed() < 3000) spin(20);
+    }
+};
+
+TEST_F(SnipFixture, ADragSavesThatPartOfTheScreen) {
+    begin();
+    input.move(150, 130);
+    input.button(true);
+    input.move(250, 170);
+    input.move(290, 210);
+    input.button(false);
+    waitForResult();
+    ASSERT_EQ(result, true);
+    QImage saved(QString::fromStdString(destination.string()));
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.size(), QSize(140, 80));
+    // (150,130) on screen is (50,30) in the backdrop: red; its blue square starts at (160,140).
+    EXPECT_EQ(QColor(saved.pixel(2, 2)), QColor(220, 30, 30));
+    EXPECT_EQ(QColor(saved.pixel(20, 20)), QColor(20, 40, 210));
+    EXPECT_FALSE(snipper.isActive());
+}
+
+TEST_F(SnipFixture, EscapeAndAClickWithoutADragCancel) {
+    begin();
+    input.escape();
+    waitForResult();
+    EXPECT_EQ(result, false);
+    EXPECT_FALSE(std::filesystem::exists(destination));
+
+    result.reset();
+    begin();
+    input.move(200, 200);
+    input.button(true);
+    input.button(false);
+    waitForResult();
+    EXPECT_EQ(result, false);
+    EXPECT_FALSE(std::filesystem::exists(destination));
+}
+
+}  // namespace

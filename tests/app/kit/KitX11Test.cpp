@@ -261,6 +261,62 @@ TEST_F(KitX11, PanelsHearWhenTheKeyboardLeavesForAnotherApp) {
     palette->dismiss();
 }
 
+// Position of `window`'s top-level ancestor (its frame, for a managed window) in the root
+// window's stacking order, bottom first; -1 when not found.
+int stackIndex(uint32_t window) {
+    xcb_connection_t* c = env->keys;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_window_t w = window;
+    while (true) {
+        auto* q = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+        if (!q) return -1;
+        const xcb_window_t parent = q->parent;
+        free(q);
+        if (parent == root || parent == XCB_WINDOW_NONE) break;
+        w = parent;
+    }
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    if (!tree) return -1;
+    int index = -1;
+    const xcb_window_t* kids = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        if (kids[i] == w) index = i;
+    }
+    free(tree);
+    return index;
+}
+
+TEST_F(KitX11, PanelsStayAboveAWindowActivatedAfterThem) {
+    HelperProcess helper;
+    startOtherApp(helper, "kitbelow");
+    QPointer<kit::FloatingPanel> toast = new kit::FloatingPanel(kit::PanelKind::StatusClickable);
+    toast->setContent(new QWidget);
+    toast->setContentGeometry(QRect(10, 10, 340, 74));
+    toast->present();
+    QPointer<kit::FloatingPanel> pill = new kit::FloatingPanel(kit::PanelKind::NonKey);
+    pill->setContent(new QWidget);
+    pill->setContentGeometry(QRect(20, 40, 260, 44));
+    pill->present();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return toast->windowHandle()->isExposed() && pill->windowHandle()->isExposed(); },
+        5000));
+    // An ordinary window of ours, shown before the app comes back, as a control.
+    QWidget plain;
+    plain.setGeometry(30, 60, 200, 100);
+    plain.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain, 5000));
+    // The user's app comes to the front again (as it does for a paste).
+    const uint32_t other = startOtherApp(helper, "kitbelow2");
+    QTest::qWait(200);
+    const int app = stackIndex(other);
+    ASSERT_GE(app, 0);
+    EXPECT_LT(stackIndex(idOf(&plain)), app);
+    EXPECT_GT(stackIndex(idOf(toast)), app);
+    EXPECT_GT(stackIndex(idOf(pill)), app);
+    toast->dismiss();
+    pill->dismiss();
+}
+
 TEST_F(KitX11, PanelsAreOnEveryDesktopAboveAndOutOfTheTaskBar) {
     // Xvfb runs no compositor: panels are opaque and masked to their shape.
     EXPECT_FALSE(kit::x11::compositorRunning());

@@ -161,6 +161,26 @@ TEST_F(KitX11, HandBackActivatesTheRememberedWindowPastFocusStealingPrevention) 
     panel->dismiss();
 }
 
+TEST_F(KitX11, AppThatQuitWhileThePanelWasOpenIsNotActivated) {
+    QPointer<kit::FloatingPanel> panel;
+    kit::FocusHandBack handBack;
+    {
+        HelperProcess helper;
+        startOtherApp(helper, "kitquits");
+        QLineEdit* field = nullptr;
+        panel = keyPanelWithField(field);
+        handBack.remember(panel);
+        panel->present();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return activeIs(idOf(panel)); }, 5000));
+    }  // the app quits
+    ASSERT_TRUE(handBack.remembered().has_value());
+    QTest::qWait(200);
+    EXPECT_FALSE(kit::x11::windowExists(*handBack.remembered()));
+    EXPECT_FALSE(handBack.restore(panel));
+    panel->dismiss();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, 2000));
+}
+
 TEST_F(KitX11, FocusStaysWhereTheUserMovedItWhileThePanelWasOpen) {
     HelperProcess first, second;
     const uint32_t a = startOtherApp(first, "kitfirst");

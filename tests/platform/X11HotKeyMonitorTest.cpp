@@ -18,6 +18,7 @@
 #include "platform/x11/X11HotKeyBackend.h"
 #include "platform/x11/X11KeyMonitor.h"
 #include "platform/x11/X11KeySender.h"
+#include "tests/platform/KeyServicesContract.h"
 #include "tests/platform/X11Input.h"
 #include "tests/platform/support/XvfbDisplay.h"
 
@@ -88,6 +89,48 @@ protected:
 
     std::unique_ptr<testsupport::X11Input> input;
 };
+
+// The keysym of a named key, as the test presses it.
+unsigned long keysymOf(Key key) {
+    const auto index = static_cast<unsigned long>(key);
+    if (key <= Key::z) return 'a' + index;
+    if (key <= Key::digit9) return '0' + (index - static_cast<unsigned long>(Key::digit0));
+    switch (key) {
+        case Key::returnKey:
+            return 0xff0d;
+        case Key::tab:
+            return 0xff09;
+        case Key::space:
+            return ' ';
+        case Key::keypadEnter:
+            return 0xff8d;
+        case Key::deleteKey:
+            return 0xff08;
+        case Key::forwardDelete:
+            return 0xffff;
+        case Key::escape:
+            return 0xff1b;
+        case Key::leftArrow:
+            return 0xff51;
+        case Key::rightArrow:
+            return 0xff53;
+        case Key::downArrow:
+            return 0xff54;
+        case Key::upArrow:
+            return 0xff52;
+        default:
+            return 0;
+    }
+}
+
+std::vector<unsigned long> modifierKeysyms(platform::Modifiers modifiers) {
+    std::vector<unsigned long> syms;
+    if (modifiers & platform::kControl) syms.push_back(kControlL);
+    if (modifiers & platform::kShift) syms.push_back(kShiftL);
+    if (modifiers & platform::kAlt) syms.push_back(0xffe9);
+    if (modifiers & platform::kSuper) syms.push_back(kSuperL);
+    return syms;
+}
 
 // --- Hot keys --------------------------------------------------------------------------------
 
@@ -170,6 +213,31 @@ TEST_F(X11HotKeyTest, KeyRepeatsOfAHeldComboAreDropped) {
     EXPECT_EQ(presses, 2);
 }
 
+struct X11HotKeyWorld : contract::HotKeyWorld {
+    explicit X11HotKeyWorld(testsupport::X11Input& in) : input(in) {}
+    testsupport::X11Input& input;
+    platform::x11::X11HotKeyBackend backend;
+    platform::x11::X11HotKeyBackend otherApp;  // a second client
+    platform::HotKeyBackend& ours() override { return backend; }
+    void holdElsewhere(KeyCombo combo) override {
+        ASSERT_EQ(otherApp.registerHotKey(combo, {9, 9}).status, HotKeyStatus::ok);
+    }
+    void press(KeyCombo combo) override {
+        std::vector<unsigned long> syms = modifierKeysyms(combo.modifiers);
+        syms.push_back(keysymOf(combo.key));
+        for (unsigned long sym : syms) input.injectedKey(input.keycode(sym), true);
+        for (auto it = syms.rbegin(); it != syms.rend(); ++it)
+            input.injectedKey(input.keycode(*it), false);
+    }
+    void runUntil(const std::function<bool()>& done) override { spinUntil(done); }
+    void settle() override { ::settle(); }
+};
+
+TEST_F(X11HotKeyTest, KeepsTheHotKeyContract) {
+    X11HotKeyWorld world(*input);
+    contract::expectHotKeyContract(world);
+}
+
 // --- Key monitor -----------------------------------------------------------------------------
 
 class X11KeyMonitorTest : public X11Test {
@@ -205,6 +273,58 @@ protected:
     platform::x11::X11KeyMonitor monitor;
     std::vector<KeyMonitorEvent> events;
 };
+
+struct X11KeyWorld : contract::KeyWorld {
+    X11KeyWorld(testsupport::X11Input& in, std::uint32_t otherWindow)
+        : input(in), other(otherWindow) {
+        ours.resize(200, 100);
+    }
+    testsupport::X11Input& input;
+    std::uint32_t other;
+    QRasterWindow ours;
+    platform::x11::X11KeyMonitor x11;
+    platform::x11::X11KeySender sender;
+    platform::KeyMonitor& monitor() override { return x11; }
+    void type(const std::string& text) override {
+        for (char c : text) {
+            const bool upper = c >= 'A' && c <= 'Z';
+            if (upper) input.userKey(input.keycode(kShiftL), true);
+            input.userTap(input.keycode(static_cast<unsigned long>(upper ? c - 'A' + 'a' : c)));
+            if (upper) input.userKey(input.keycode(kShiftL), false);
+        }
+    }
+    void press(Key key, platform::Modifiers modifiers) override {
+        const std::vector<unsigned long> syms = modifierKeysyms(modifiers);
+        for (unsigned long sym : syms) input.userKey(input.keycode(sym), true);
+        input.userTap(input.keycode(keysymOf(key)));
+        for (auto it = syms.rbegin(); it != syms.rend(); ++it)
+            input.userKey(input.keycode(*it), false);
+    }
+    void click(int button) override { input.userClick(static_cast<unsigned>(button)); }
+    void inject(const std::string& text) override {
+        bool sent = false;
+        sender.send({platform::KeyStep::type(text)}, [&] { sent = true; });
+        spinUntil([&] { return sent; });
+    }
+    void focusOwnWindow(bool own) override {
+        std::uint32_t target = other;
+        if (own) {
+            ours.show();
+            spinUntil([&] { return ours.isExposed(); });
+            target = static_cast<std::uint32_t>(ours.winId());
+        }
+        input.focus(target);
+        ASSERT_TRUE(input.waitForFocus(target));
+    }
+    void runUntil(const std::function<bool()>& done) override { spinUntil(done); }
+    void settle() override { ::settle(); }
+};
+
+TEST_F(X11KeyMonitorTest, KeepsTheKeyMonitorContract) {
+    monitor.stop();
+    X11KeyWorld world(*input, other);
+    contract::expectKeyMonitorContract(world);
+}
 
 TEST_F(X11KeyMonitorTest, ReportsKeysTypedInAnotherWindow) {
     const unsigned shift = input->keycode(kShiftL);

@@ -13,6 +13,10 @@
 // Key-down events follow the design's shape: a modifier key on its own is not a key-down but a
 // modifier change; a held key's auto-repeats are key-downs with `isRepeat` set.
 //
+// One instance serves one consumer, as one event-monitor registration would: setHandler()
+// replaces the handler and stop() ends the stream for everyone holding that instance. So the
+// application gives each consumer (expander, clipboard watcher, double tap) a monitor of its own.
+//
 // Main thread only: start(), stop() and setHandler() are called there and the handler runs there
 // (from the event loop), never from inside start() or stop().
 

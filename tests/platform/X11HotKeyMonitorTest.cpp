@@ -480,6 +480,23 @@ TEST_F(X11KeyMonitorTest, NothingArrivesAfterStop) {
     EXPECT_TRUE(events.empty());
 }
 
+TEST_F(X11KeyMonitorTest, EachConsumerHasItsOwnMonitor) {
+    platform::x11::X11KeyMonitor second;
+    std::vector<std::string> seen;
+    second.setHandler([&](const KeyMonitorEvent& e) {
+        if (e.type == KeyMonitorEvent::Type::keyDown) seen.push_back(e.characters);
+    });
+    ASSERT_TRUE(second.start());
+    settle(0.1);
+    input->userTap(input->keycode('k'));
+    ASSERT_TRUE(spinUntil([&] { return seen.size() == 1 && keyDowns().size() == 1; }));
+    second.stop();  // the other consumer's stream goes on
+    input->userTap(input->keycode('m'));
+    ASSERT_TRUE(spinUntil([&] { return keyDowns().size() == 2; }));
+    EXPECT_EQ(typed(), "km");
+    EXPECT_EQ(seen, (std::vector<std::string>{"k"}));
+}
+
 TEST_F(X11KeyMonitorTest, HandlerMayStopTheMonitor) {
     monitor.setHandler([this](const KeyMonitorEvent& e) {
         events.push_back(e);

@@ -8,8 +8,7 @@
 //                          median_ms and p95_ms). Floor: the pacing of the expansion itself,
 //                          about 3 ms per character on the key sender's side.
 //   BM_KeySenderAlone      the same 200 characters handed to the key sender in one piece, to
-//                          the moment the editor holds them: what the sender's pacing costs
-//                          (counter sender_done_median_ms: when the sender's worker finished).
+//                          the moment the editor holds them: what the sender's pacing costs.
 //   BM_TypingAt15CharactersPerSecond  the user types a sentence at 15 characters per second
 //                          with a keyword in the middle that expands at once, so the user's
 //                          next keys arrive while the expansion is being typed. Counters, summed
@@ -23,7 +22,6 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -191,14 +189,12 @@ void BM_KeySenderAlone(benchmark::State& state) {
     if (!ready(state)) return;
     Session& s = session();
     const std::string expected = longExpansion();
-    std::vector<double> samples, sent;
+    std::vector<double> samples;
     for (auto _ : state) {
         s.window->clear();
         TextWindow::pump(0.05);
         const Clock::time_point start = Clock::now();
-        std::atomic<Clock::rep> done{0};
-        s.sender->send({platform::KeyStep::type(expected)},
-                       [&done] { done = Clock::now().time_since_epoch().count(); });
+        s.sender->send({platform::KeyStep::type(expected)});
         Clock::time_point arrived;
         if (!s.window->waitForText(expected, 20, &arrived)) {
             state.SkipWithError(
@@ -208,14 +204,9 @@ void BM_KeySenderAlone(benchmark::State& state) {
         const double seconds = std::chrono::duration<double>(arrived - start).count();
         state.SetIterationTime(seconds);
         samples.push_back(seconds * 1000);
-        while (done == 0) TextWindow::pump(0.01);
-        sent.push_back(std::chrono::duration<double, std::milli>(
-                           Clock::time_point(Clock::duration(done)) - start)
-                           .count());
         TextWindow::pump(0.05);
     }
     state.counters["median_ms"] = percentile(samples, 0.5);
-    state.counters["sender_done_median_ms"] = percentile(sent, 0.5);
 }
 BENCHMARK(BM_KeySenderAlone)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

@@ -154,6 +154,12 @@ ClipStore::ClipStore(const fs::path& directory, base::Clock& clock)
     // Freed pages are zeroed, so that removed secrets and replaced texts do not linger in the
     // file.
     exec("PRAGMA secure_delete = ON;");
+    // A write-ahead log, synced at checkpoints rather than at every commit: a capture costs
+    // about 0.3 ms instead of 2 ms of disk syncs. The database stays consistent through any
+    // crash; only a power loss or system crash can take back the last commits, never an
+    // application crash.
+    exec("PRAGMA journal_mode = WAL;");
+    exec("PRAGMA synchronous = NORMAL;");
     migrate();
     emptyTrash();
 }
@@ -273,22 +279,46 @@ void ClipStore::migrate() {
     }
 
     // The full-text part runs at every start, whatever the ladder did.
+    //
+    // The index also keeps the prefixes of one to three characters of every word: a search
+    // runs at every keystroke, and its first letters are prefixes that most words share,
+    // which without these entries means merging the lists of thousands of words (80 ms at
+    // 100,000 clips against 1 ms). A table made before it had them is made again, once.
     bool hadIndex = false;
     {
-        Statement probe(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'clips_fts'");
-        hadIndex = probe.step() == SQLITE_ROW;
+        Statement probe(db_, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'clips_fts'");
+        if (probe.step() == SQLITE_ROW) {
+            hadIndex = true;
+            const auto sql = probe.text(0);
+            if (sql && sql->find("prefix") == std::string::npos) hadIndex = false;
+        }
     }
+    if (!hadIndex) plain(db_, "DROP TABLE IF EXISTS clips_fts;");
     exec("CREATE VIRTUAL TABLE IF NOT EXISTS clips_fts USING fts5(text, content='clips', "
-         "content_rowid='id');");
+         "content_rowid='id', prefix='1 2 3');");
     if (!hadIndex) exec("INSERT INTO clips_fts(clips_fts) VALUES ('rebuild');");
     exec("CREATE TRIGGER IF NOT EXISTS clips_ai AFTER INSERT ON clips BEGIN "
          "INSERT INTO clips_fts(rowid, text) VALUES (new.id, new.text); END;"
          "CREATE TRIGGER IF NOT EXISTS clips_ad AFTER DELETE ON clips BEGIN "
          "INSERT INTO clips_fts(clips_fts, rowid, text) VALUES ('delete', old.id, old.text); END;");
-    // The history order and the count pruning walk this index instead of sorting the whole
-    // table. It needs the columns of version 5; on an older schema it simply is not there.
+
+    // Partial indexes for the lists that every search and capture reads, so that none of them
+    // scans the whole table. They need the columns of version 5; on an older schema (a ladder
+    // that stopped) they are simply not there yet.
+    //   the history order and the count pruning;
     plain(db_, "CREATE INDEX IF NOT EXISTS clips_history ON clips(pinned, created_at) "
                "WHERE name IS NULL AND deleted = 0;");
+    //   the snippet list, in its order;
+    plain(db_, "CREATE INDEX IF NOT EXISTS clips_snippets ON clips(folder_id, name COLLATE NOCASE) "
+               "WHERE name IS NOT NULL AND deleted = 0;");
+    //   the snippets and pinned clips that head the full-text results;
+    plain(db_, "CREATE INDEX IF NOT EXISTS clips_marked ON clips(created_at) "
+               "WHERE deleted = 0 AND (name IS NOT NULL OR pinned = 1);");
+    //   the tag matches;
+    plain(db_, "CREATE INDEX IF NOT EXISTS clips_tagged ON clips(created_at) "
+               "WHERE tags IS NOT NULL AND deleted = 0;");
+    //   sync and the archive import, which look every record up by uuid.
+    plain(db_, "CREATE INDEX IF NOT EXISTS clips_uuid ON clips(uuid);");
 }
 
 fs::path ClipStore::trashPath(int64_t id, const std::string& imagePath) const {
@@ -342,13 +372,17 @@ std::optional<ClipItem> ClipStore::insert(const std::string& text, ClipKind kind
             Statement refresh(db_, "UPDATE clips SET created_at = ? WHERE id = ?");
             refresh.bind(1, clock_.now());
             refresh.bind(2, head.front().id);
+            // The refresh leaves the number of history clips as it was.
+            const bool countKnown = historyCountKnownLocked();
             refresh.run();
+            if (countKnown) historyStamp_ = dataVersionLocked();
             return std::nullopt;
         }
     }
 
     const Time now = clock_.now();
     const std::string uuid = base::newUuid();
+    const bool countKnown = historyCountKnownLocked();
     Savepoint transaction(db_);
     Statement statement(db_,
                         "INSERT INTO clips (text, kind, created_at, source_app, image_path, "
@@ -367,8 +401,14 @@ std::optional<ClipItem> ClipStore::insert(const std::string& text, ClipKind kind
     // would name an earlier clip, which callers would then change.
     if (!statement.run()) return std::nullopt;
     const int64_t id = sqlite3_last_insert_rowid(db_);
+    if (countKnown) ++*historyCount_;
+    else historyCount_.reset();
     std::vector<std::string> prunedImages = enforceRetentionLocked();
-    if (!transaction.commit()) return std::nullopt;
+    if (!transaction.commit()) {
+        historyCount_.reset();
+        return std::nullopt;
+    }
+    if (historyCount_) historyStamp_ = dataVersionLocked();
     for (const auto& path : prunedImages) removeFile(path);
     notifyChangeLocked();
 
@@ -388,27 +428,49 @@ std::optional<ClipItem> ClipStore::insert(const std::string& text, ClipKind kind
     return item;
 }
 
+unsigned ClipStore::dataVersionLocked() {
+    unsigned version = 0;
+    if (db_) sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+    return version;
+}
+
+bool ClipStore::historyCountKnownLocked() {
+    return historyCount_ && historyStamp_ == dataVersionLocked();
+}
+
 std::vector<std::string> ClipStore::enforceRetentionLocked() {
     std::vector<std::string> images;
     if (retentionLimit_ < 1) return images;
+    // The number of live unpinned history clips is kept from one insert to the next, valid
+    // while the database has not changed in between (the pager's data version moves with every
+    // commit, ours or another connection's). Then the pruning touches only the clips beyond
+    // the limit, the oldest ones, instead of stepping over the newest 10,000 on every insert.
+    if (!historyCount_) {
+        Statement count(db_, "SELECT COUNT(*) FROM clips WHERE name IS NULL AND pinned = 0 AND deleted = 0");
+        if (count.step() != SQLITE_ROW) return images;
+        historyCount_ = count.integer(0);
+    }
+    const int64_t excess = *historyCount_ - retentionLimit_;
+    if (excess <= 0) return images;
     // Collect the clips beyond the limit first: their image files go too (they were left on
-    // disk before, where nothing would ever remove them), and the UPDATE then names only the
-    // few ids concerned instead of running the ordered subquery a second time.
+    // disk before, where nothing would ever remove them).
     Statement select(db_,
                      "SELECT id, image_path FROM clips WHERE name IS NULL AND pinned = 0 AND "
-                     "deleted = 0 ORDER BY created_at DESC LIMIT -1 OFFSET " +
-                         sqlNumber(static_cast<int64_t>(retentionLimit_)));
+                     "deleted = 0 ORDER BY created_at ASC LIMIT " + sqlNumber(excess));
     std::string ids;
+    int64_t selected = 0;
     while (select.step() == SQLITE_ROW) {
         if (!ids.empty()) ids += ", ";
         ids += sqlNumber(select.integer(0));
         if (auto path = select.text(1); path && !path->empty()) images.push_back(*path);
+        ++selected;
     }
-    if (ids.empty()) return {};
-    if (!exec("UPDATE clips SET deleted = 1, modified_at = " + sqlNumber(clock_.now()) +
-              " WHERE id IN (" + ids + ");")) {
+    if (ids.empty() || !exec("UPDATE clips SET deleted = 1, modified_at = " + sqlNumber(clock_.now()) +
+                             " WHERE id IN (" + ids + ");")) {
+        historyCount_.reset();
         return {};
     }
+    *historyCount_ -= selected;
     return images;
 }
 
@@ -606,7 +668,12 @@ bool ClipStore::sweepExpired() {
     // A deleted row's terms stay in the older index segments (a later delete only masks them)
     // until those segments are merged; merging them now drops the secret's terms from the
     // file. This runs only when something expired.
-    if (!expired.empty()) exec("INSERT INTO clips_fts(clips_fts) VALUES ('optimize');");
+    if (!expired.empty()) {
+        exec("INSERT INTO clips_fts(clips_fts) VALUES ('optimize');");
+        // The write-ahead log still holds copies of the pages that held the secret: move them
+        // into the database (where secure_delete zeroes what is freed) and empty the log.
+        exec("PRAGMA wal_checkpoint(TRUNCATE);");
+    }
     return anyLive;
 }
 

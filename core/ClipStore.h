@@ -222,10 +222,13 @@ private:
     void notifyChangeLocked();
     std::vector<ClipItem> fetchHistoryLocked(int limit);
     std::vector<ClipItem> fetchSnippetsLocked();
+    std::vector<ClipItem> fullTextLocked(const std::string& expression, int limit);
     std::optional<ClipItem> clipLocked(int64_t id);
     void touchLocked(int64_t id);
     // Marks the clips beyond the limit deleted; returns their image paths for removal.
     std::vector<std::string> enforceRetentionLocked();
+    unsigned dataVersionLocked();
+    bool historyCountKnownLocked();
     // True when the row was marked.
     bool deleteLocked(int64_t id);
     void restoreImageLocked(int64_t id);
@@ -252,6 +255,9 @@ private:
     std::vector<bool> pendingPosts_;  // notifications (remote or not) for the outermost end
     bool remoteOperation_ = false;    // the outermost operation is a remote apply
     int retentionLimit_ = 10000;
+    // Live unpinned history clips, valid while the data version equals historyStamp_.
+    std::optional<int64_t> historyCount_;
+    unsigned historyStamp_ = 0;
     std::atomic<int> applyingRemote_{0};
 };
 

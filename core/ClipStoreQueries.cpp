@@ -181,6 +181,61 @@ std::optional<ClipItem> ClipStore::snippetForKeyword(const std::string& keyword)
     return std::nullopt;
 }
 
+// The full-text part of a search: up to `limit` live clips matching the expression, snippets
+// first, then pinned clips, then the newest. Sorting every match by creation time would cost
+// time in proportion to the matches (tens of milliseconds for a common word at 100,000 clips),
+// so the plain history clips are read in id order instead, which the index streams, newest id
+// first: creation times follow the ids except for clips whose time moved later (a repeated
+// copy) or came from elsewhere (sync, import). Those are found through the history index
+// among the clips newer than the last one read, so the result is the same as the full sort.
+std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, int limit) {
+    if (limit == 0) return {};
+    const std::string columns = aliasedColumns(kColumns);
+    // A negative limit means no limit to SQLite; the history part then reads every match.
+    const std::string limitText = sqlNumber(static_cast<int64_t>(limit));
+
+    // Snippets and pinned clips: few, each tested against the index by its id.
+    Statement marked(db_, "SELECT " + columns +
+                              "\nFROM clips c CROSS JOIN clips_fts f ON f.rowid = c.id\n"
+                              "WHERE c.deleted = 0 AND (c.name IS NOT NULL OR c.pinned = 1) AND "
+                              "clips_fts MATCH ?\nORDER BY (c.name IS NOT NULL) DESC, c.pinned DESC, "
+                              "c.created_at DESC LIMIT " + limitText);
+    marked.bind(1, std::string_view(expression));
+    std::vector<ClipItem> result = rows(marked.release());
+    if (limit > 0 && result.size() >= static_cast<size_t>(limit)) return result;
+    const int64_t wanted = limit < 0 ? -1 : limit - static_cast<int64_t>(result.size());
+
+    const std::string history = "c.deleted = 0 AND c.name IS NULL AND c.pinned = 0";
+    Statement streamed(db_, "SELECT " + columns +
+                                "\nFROM clips_fts f CROSS JOIN clips c ON c.id = f.rowid\n"
+                                "WHERE clips_fts MATCH ? AND " + history +
+                                "\nORDER BY f.rowid DESC LIMIT " + sqlNumber(wanted));
+    streamed.bind(1, std::string_view(expression));
+    std::vector<ClipItem> recent = rows(streamed.release());
+    if (wanted > 0 && recent.size() == static_cast<size_t>(wanted)) {
+        Time oldest = recent.front().createdAt;
+        int64_t lowestId = recent.front().id;
+        for (const auto& item : recent) {
+            oldest = std::min(oldest, item.createdAt);
+            lowestId = std::min(lowestId, item.id);
+        }
+        Statement moved(db_, "SELECT " + columns +
+                                 "\nFROM clips c CROSS JOIN clips_fts f ON f.rowid = c.id\n"
+                                 "WHERE " + history + " AND c.created_at > " + sqlNumber(oldest) +
+                                 " AND c.id < " + sqlNumber(lowestId) + " AND clips_fts MATCH ?");
+        moved.bind(1, std::string_view(expression));
+        auto late = rows(moved.release());
+        recent.insert(recent.end(), std::make_move_iterator(late.begin()),
+                      std::make_move_iterator(late.end()));
+    }
+    std::stable_sort(recent.begin(), recent.end(),
+                     [](const ClipItem& a, const ClipItem& b) { return a.createdAt > b.createdAt; });
+    if (wanted >= 0 && recent.size() > static_cast<size_t>(wanted)) recent.resize(static_cast<size_t>(wanted));
+    result.insert(result.end(), std::make_move_iterator(recent.begin()),
+                  std::make_move_iterator(recent.end()));
+    return result;
+}
+
 std::vector<ClipItem> ClipStore::search(const std::string& rawQuery, int limit) {
     Operation operation(*this);
     // The query reaches SQLite as a C string, so it ends at its first NUL in every part of
@@ -198,14 +253,7 @@ std::vector<ClipItem> ClipStore::search(const std::string& rawQuery, int limit) 
     std::unordered_set<int64_t> ids;
     const std::string expression = matchExpression(query);
     if (!expression.empty()) {
-        Statement statement(db_, "SELECT " + aliasedColumns(kColumns) +
-                                     "\nFROM clips_fts f JOIN clips c ON c.id = f.rowid\n"
-                                     "WHERE clips_fts MATCH ? AND c.deleted = 0\n"
-                                     "ORDER BY (c.name IS NOT NULL) DESC, c.pinned DESC, "
-                                     "c.created_at DESC LIMIT " +
-                                     sqlNumber(static_cast<int64_t>(limit)));
-        statement.bind(1, std::string_view(expression));
-        result = rows(statement.release());
+        result = fullTextLocked(expression, limit);
         for (const auto& item : result) ids.insert(item.id);
     }
 
@@ -225,7 +273,7 @@ std::vector<ClipItem> ClipStore::search(const std::string& rawQuery, int limit) 
     if (!tag.empty() && tag.front() == '#') tag.remove_prefix(1);
     if (!tag.empty()) {
         Statement statement(db_, std::string("SELECT ") + kColumns +
-                                     " FROM clips WHERE tags LIKE ? AND deleted = 0\n"
+                                     " FROM clips WHERE tags IS NOT NULL AND tags LIKE ? AND deleted = 0\n"
                                      "ORDER BY created_at DESC LIMIT " +
                                      sqlNumber(static_cast<int64_t>(limit)));
         statement.bind(1, std::string_view("%" + std::string(tag) + "%"));

@@ -1,6 +1,8 @@
 // Queries and search: lists, the search with its full-text, snippet and tag parts, counts,
 // lookups, and hostile query texts.
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -114,6 +116,62 @@ TEST_F(ClipStoreQueryTest, FullTextOrderIsSnippetsPinnedNewest) {
     store->deleteClip(add("word deleted"));
     EXPECT_EQ(texts(store->search("word", 50)),
               (std::vector<std::string>{"word snippet", "word old", "word new"}));
+}
+
+// The full-text part reads history clips in id order and mends the order of clips whose
+// creation time does not follow their id; compare it with one plain sort of every match.
+TEST_F(ClipStoreQueryTest, FullTextOrderEqualsASortOfAllMatches) {
+    std::mt19937 random(7);
+    const char* words[] = {"alpha", "beta", "gamma"};
+    for (int i = 0; i < 300; ++i) {
+        std::string text = std::string(words[random() % 3]) + " " + words[random() % 3] + " n" + std::to_string(i);
+        if (random() % 10 == 0) store->createSnippet("s" + std::to_string(i), text);
+        else add(text);
+    }
+    // Creation times that no longer follow the ids, distinct so that the order is defined;
+    // some pinned and some deleted clips.
+    std::vector<int> times(300);
+    for (int i = 0; i < 300; ++i) times[i] = i;
+    std::shuffle(times.begin(), times.end(), random);
+    for (int i = 0; i < 300; ++i) {
+        const std::string id = std::to_string(i + 1);
+        const double created = i % 4 ? 1000 + i : 1000.5 + times[i];
+        std::string sql = "UPDATE clips SET created_at = " + std::to_string(created);
+        if (random() % 15 == 0) sql += ", pinned = 1";
+        if (random() % 12 == 0) sql += ", deleted = 1";
+        raw().exec(sql + " WHERE id = " + id);
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(store->databaseURL().c_str(), &db);
+    for (const char* query : {"alpha", "al be", "g", "gamma beta", "n1"}) {
+        for (int limit : {1, 5, 40, 200, 1000, -1}) {
+            std::vector<std::string> expected;
+            sqlite3_stmt* statement = nullptr;
+            std::string match;
+            size_t start = 0;
+            const std::string q = query;
+            while (start <= q.size()) {
+                size_t space = q.find(' ', start);
+                if (space == std::string::npos) space = q.size();
+                if (space > start) match += (match.empty() ? "" : " ") + ("\"" + q.substr(start, space - start) + "\"*");
+                start = space + 1;
+            }
+            sqlite3_prepare_v2(db,
+                               ("SELECT c.text FROM clips_fts f JOIN clips c ON c.id = f.rowid WHERE clips_fts "
+                                "MATCH ? AND c.deleted = 0 ORDER BY (c.name IS NOT NULL) DESC, c.pinned DESC, "
+                                "c.created_at DESC LIMIT " + std::to_string(limit)).c_str(),
+                               -1, &statement, nullptr);
+            sqlite3_bind_text(statement, 1, match.c_str(), -1, SQLITE_TRANSIENT);
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                expected.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+            }
+            sqlite3_finalize(statement);
+            // Snippet-name and tag matches would add to the front; these queries match no
+            // snippet name ("s<n>") and no tag.
+            EXPECT_EQ(texts(store->search(query, limit)), expected) << query << " limit " << limit;
+        }
+    }
+    sqlite3_close(db);
 }
 
 TEST_F(ClipStoreQueryTest, SnippetMatchesGoInFrontInReverseListOrder) {

@@ -215,9 +215,13 @@ TEST_F(ClipStoreSyncTest, ForeignUuidShapesNeverNameAFile) {
         ASSERT_TRUE(item) << uuid;
         EXPECT_FALSE(item->imagePath) << uuid;
     }
-    size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : fs::recursive_directory_iterator(directory)) ++files;
-    EXPECT_EQ(files, 3u);  // quorvel.db, images, images/.trash
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+        files.push_back(fs::relative(entry.path(), directory).string());
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"images", "images/.trash", "quorvel.db",
+                                               "quorvel.db-shm", "quorvel.db-wal"}));
     // The program's own shapes do name a file.
     remoteClip(kUuid2, "hex", 10.0, bytes("data"));
     EXPECT_TRUE(fs::exists(syncImage(kUuid2)));

@@ -110,6 +110,30 @@ TEST_F(ClipStoreWriteTest, CountPruningKeepsTheNewestAndRemovesTheirImages) {
     EXPECT_EQ(texts(store->fetchHistory(10)), (std::vector<std::string>{"pinned", "five", "four", "three"}));
 }
 
+TEST_F(ClipStoreWriteTest, CountPruningFollowsChangesMadeBetweenInserts) {
+    store->setRetentionLimit(3);
+    for (const char* text : {"a", "b", "c", "d"}) add(text);
+    EXPECT_EQ(texts(store->fetchHistory(10)), (std::vector<std::string>{"d", "c", "b"}));
+    // Another connection brings the pruned clip back; searches in between change nothing.
+    raw().exec("UPDATE clips SET deleted = 0");
+    store->search("a", 10);
+    add("e");
+    EXPECT_EQ(texts(store->fetchHistory(10)), (std::vector<std::string>{"e", "d", "c"}));
+    const int64_t f = add("f");
+    store->setPinned(f, true);  // no longer counted
+    add("g");
+    EXPECT_EQ(texts(store->fetchHistory(10)), (std::vector<std::string>{"f", "g", "e", "d"}));
+    EXPECT_FALSE(store->insert("f", ClipKind::text));  // a repeat of the pinned head in between
+    store->setRetentionLimit(1);
+    add("h");
+    EXPECT_EQ(texts(store->fetchHistory(10)), (std::vector<std::string>{"f", "h"}));
+    store->setRetentionLimit(0);
+    add("i");
+    store->setRetentionLimit(2);
+    add("j");
+    EXPECT_EQ(texts(store->fetchHistory(10)), (std::vector<std::string>{"f", "j", "i"}));
+}
+
 TEST_F(ClipStoreWriteTest, NoCountLimitAtZeroOrBelow) {
     for (int limit : {0, -5}) {
         store->setRetentionLimit(limit);

@@ -65,6 +65,9 @@ TextBlock layoutText(const QString& text, const QFont& font, double width, int m
     const QStringList paragraphs = prepared.split(QLatin1Char('\n'));
 
     std::vector<double> widths;  // of the shown lines, from the layout
+    // No visible character of the font is narrower than this (the narrowest Latin letters come
+    // to about half the average width).
+    const double minAdvance = std::max(1.0, 0.4 * fm.averageCharWidth());
     auto full = [&] { return maxLines > 0 && block.lines.size() >= maxLines; };
     for (qsizetype pi = 0; pi < paragraphs.size(); ++pi) {
         if (full()) {
@@ -77,12 +80,12 @@ TextBlock layoutText(const QString& text, const QFont& font, double width, int m
             widths.push_back(0);
             continue;
         }
-        // Lay out no more than the lines left can show: no glyph is narrower than a pixel and a
-        // half, so a clip of many kilobytes costs what its first lines cost.
+        // Lay out no more than the lines left can show, at the narrowest advance, so a clip of
+        // many kilobytes costs what its first lines cost.
         bool cutShort = false;
         if (maxLines > 0) {
             const auto linesLeft = static_cast<double>(maxLines - block.lines.size());
-            const auto cap = static_cast<qsizetype>(linesLeft * (width / 1.5 + 2)) + 1;
+            const auto cap = static_cast<qsizetype>(linesLeft * (width / minAdvance + 2)) + 8;
             if (para.size() > cap) {
                 para.truncate(cap);
                 cutShort = true;
@@ -96,39 +99,56 @@ TextBlock layoutText(const QString& text, const QFont& font, double width, int m
         while (true) {
             QTextLine line = layout.createLine();
             if (!line.isValid()) break;
-            line.setLineWidth(width);
-            const qsizetype start = line.textStart();
-            const qsizetype len = line.textLength();
             const bool lastAllowed = maxLines > 0 && block.lines.size() == maxLines - 1;
             if (lastAllowed) {
-                // The last line that may show: the rest of this paragraph, and any paragraph
-                // after it, must fit in it or be cut with the ellipsis.
-                const bool more = cutShort || pi + 1 < paragraphs.size();
-                if (start + len >= para.size() && !more) {
-                    block.lines << trimmedRight(para.mid(start));
-                    widths.push_back(line.naturalTextWidth());
+                // The last line that may show is laid out twice as wide, so that it holds all of
+                // a rest that could fit (and tells it by its natural width), and its glyph
+                // positions give the cut without shaping the text again.
+                line.setLineWidth(width * 2 + 16);
+                const qsizetype start = line.textStart();
+                const qsizetype end = start + line.textLength();
+                const bool more = cutShort || end < para.size() || pi + 1 < paragraphs.size();
+                const double x0 = line.cursorToX(static_cast<int>(start));
+                auto widthTo = [&](qsizetype pos) {
+                    return std::abs(line.cursorToX(static_cast<int>(pos)) - x0);
+                };
+                const QString rest = trimmedRight(para.mid(start, end - start));
+                // Half a pixel of slack: the layout's hinted advances may sum a hair above the
+                // width the caller measured for the same text.
+                if (!more && widthTo(start + rest.size()) <= width + 0.5) {
+                    block.lines << rest;
+                    widths.push_back(std::min(width, widthTo(start + rest.size())));
                     break;
                 }
-                // As much of the line as leaves room for the ellipsis, cut at a grapheme
-                // boundary; positions come from the laid-out line, so nothing is shaped again.
                 const double ellipsis = fm.horizontalAdvance(kEllipsis);
-                const double x0 = line.cursorToX(static_cast<int>(start));
-                qsizetype cut = start;
+                // The last grapheme boundary whose text, with the ellipsis, fits: a binary search,
+                // since each position lookup walks the line.
+                std::vector<qsizetype> bounds;
                 QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, para);
                 finder.setPosition(start);
-                while (finder.toNextBoundary() != -1 && finder.position() <= start + len) {
-                    const double x = line.cursorToX(static_cast<int>(finder.position())) - x0;
-                    if (std::abs(x) + ellipsis > width) break;
-                    cut = finder.position();
+                bounds.push_back(start);
+                while (finder.toNextBoundary() != -1 && finder.position() <= end) {
+                    bounds.push_back(finder.position());
                 }
+                size_t lo = 0, hi = bounds.size() - 1;
+                while (lo < hi) {
+                    const size_t mid = (lo + hi + 1) / 2;
+                    if (widthTo(bounds[mid]) + ellipsis <= width) {
+                        lo = mid;
+                    } else {
+                        hi = mid - 1;
+                    }
+                }
+                const qsizetype cut = bounds[lo];
                 const QString kept = trimmedRight(para.mid(start, cut - start));
                 block.lines << kept + kEllipsis;
-                widths.push_back(
-                    std::abs(line.cursorToX(static_cast<int>(start + kept.size())) - x0) +
-                    ellipsis);
+                widths.push_back(widthTo(start + kept.size()) + ellipsis);
                 block.elided = true;
                 break;
             }
+            line.setLineWidth(width);
+            const qsizetype start = line.textStart();
+            const qsizetype len = line.textLength();
             block.lines << trimmedRight(para.mid(start, len));
             widths.push_back(line.naturalTextWidth());
         }

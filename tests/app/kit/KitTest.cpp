@@ -378,6 +378,8 @@ TEST(TextLayout, LinesAndElision) {
         {"line breaks kept without a limit", "a\n\nb", 200, 0, 3, false},
         {"exactly the limit", "a\nb", 200, 2, 2, false},
         {"empty text", "", 200, 1, 1, false},
+        {"exactly its measured width", QStringLiteral("Pasted \u2014 2 left in stack"),
+         fm.horizontalAdvance(QStringLiteral("Pasted \u2014 2 left in stack")), 1, 1, false},
     };
     for (const auto& c : cases) {
         const kit::TextBlock b = kit::layoutText(c.text, f, c.width, c.maxLines);
@@ -388,6 +390,18 @@ TEST(TextLayout, LinesAndElision) {
             EXPECT_LE(fm.horizontalAdvance(l), c.width + 0.5) << c.name;
         EXPECT_NEAR(b.size.height(), b.lineHeight * c.lines, 1e-9) << c.name;
     }
+    // Narrow letters still fill their lines, and a very long clip is cut after its first lines.
+    const QString narrow(400, QLatin1Char('i'));
+    const kit::TextBlock n = kit::layoutText(narrow, f, 120, 2);
+    ASSERT_EQ(n.lines.size(), 2);
+    EXPECT_GT(fm.horizontalAdvance(n.lines[0]), 120 - 2 * fm.horizontalAdvance(QLatin1Char('i')));
+    EXPECT_GT(fm.horizontalAdvance(n.lines[1]), 120 - 3 * fm.horizontalAdvance(QLatin1Char('i')));
+    QString huge;
+    for (int i = 0; i < 4000; ++i) huge += QStringLiteral("word%1 ").arg(i);
+    const kit::TextBlock h = kit::layoutText(huge, f, 200, 3);
+    ASSERT_EQ(h.lines.size(), 3);
+    EXPECT_TRUE(h.elided);
+    EXPECT_TRUE(h.lines[0].startsWith(QLatin1String("word0 word1")));
     EXPECT_EQ(kit::layoutText("first\nsecond", f, 200, 1).lines.front(),
               QStringLiteral("first\u2026"));
     EXPECT_TRUE(kit::layoutText("abc", f, 0, 1).lines.isEmpty());

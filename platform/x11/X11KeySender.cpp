@@ -161,6 +161,7 @@ struct X11KeySender::Impl {
             }
             if (trusted && !xcb_connection_has_error(conn)) {
                 map = KeyMap::load(conn);
+                forgetReplacedLoans();
                 for (const KeyStep& step : next.script) run(step);
             }
             if (next.completion) next.completion();
@@ -308,6 +309,19 @@ struct X11KeySender::Impl {
         victim->keysym = keysym;
         setKeysym(victim->code, keysym);
         return victim->code;
+    }
+
+    // Another program (a layout switch in the settings) may have replaced the map since we lent
+    // keycodes: a keycode that no longer holds what we put there, or a free one that is no
+    // longer empty, is not ours to type with or to empty.
+    void forgetReplacedLoans() {
+        if (pool.empty()) return;
+        const std::vector<xcb_keycode_t> spare = map.spareCodes();
+        std::erase_if(pool, [&](const Lent& lent) {
+            if (lent.keysym == kNoSymbol)
+                return std::find(spare.begin(), spare.end(), lent.code) == spare.end();
+            return map.perCode == 0 || map.at(lent.code, 0) != lent.keysym;
+        });
     }
 
     void restoreMap() {

@@ -90,6 +90,20 @@ unsigned X11Input::mapSpareKeycode(unsigned long keysym) {
     return spare;
 }
 
+void X11Input::setKeysym(unsigned keycode, unsigned long keysym) {
+    KeySym syms[2] = {keysym, keysym};
+    XChangeKeyboardMapping(impl_->display, static_cast<int>(keycode), 2, syms, 1);
+    XSync(impl_->display, 0);
+}
+
+unsigned long X11Input::keysymAt(unsigned keycode) {
+    int perCode = 0;
+    KeySym* syms = XGetKeyboardMapping(impl_->display, static_cast<KeyCode>(keycode), 1, &perCode);
+    const unsigned long first = syms && perCode > 0 ? syms[0] : 0;
+    if (syms) XFree(syms);
+    return first;
+}
+
 void X11Input::injectedTap(unsigned keycode) {
     XTestFakeKeyEvent(impl_->display, keycode, 1, 0);
     XTestFakeKeyEvent(impl_->display, keycode, 0, 0);

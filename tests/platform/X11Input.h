@@ -32,6 +32,10 @@ public:
     void injectedTap(unsigned keycode);
     // Gives an empty keycode the keysym (on every level) and returns it; 0 when none is free.
     unsigned mapSpareKeycode(unsigned long keysym);
+    // Sets the keysym of a keycode (both levels), as a layout change would.
+    void setKeysym(unsigned keycode, unsigned long keysym);
+    // The first keysym of a keycode (0 when it has none).
+    unsigned long keysymAt(unsigned keycode);
     // Moves the pointer (XTest).
     void movePointer(int x, int y);
 

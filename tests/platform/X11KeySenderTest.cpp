@@ -5,6 +5,7 @@
 
 #include <future>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,30 @@ TEST_F(X11KeySenderTest, ModifierTheUserHoldsIsReleasedFirst) {
     // Held Ctrl would have made them Ctrl+H, Ctrl+I and Ctrl+C.
     EXPECT_EQ(received(3), "hic");
     input_->userKey(control, false);
+}
+
+TEST_F(X11KeySenderTest, LentKeycodesGoBackEmptyAndOthersChangesAreKept) {
+    constexpr unsigned long kCheck = 0x01002713, kCross = 0x01002717;  // U+2713, U+2717
+    platform::x11::X11KeySender sender;
+    sendAndWait(sender, {KeyStep::type("✓✗")});
+    EXPECT_EQ(received(6), "✓✗");
+    const unsigned check = input_->keycode(kCheck);
+    const unsigned cross = input_->keycode(kCross);
+    ASSERT_NE(check, 0u);
+    ASSERT_NE(cross, 0u);
+
+    // Another program gives one of those keycodes a key of its own.
+    input_->setKeysym(check, 'q');
+    sendAndWait(sender, {KeyStep::type("✓")});
+    EXPECT_EQ(received(3), "✓");
+
+    // Idle, the sender empties what it lent, and leaves the other program's key alone.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (input_->keysymAt(cross) != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(input_->keysymAt(cross), 0u);
+    EXPECT_EQ(input_->keysymAt(check), static_cast<unsigned long>('q'));
+    EXPECT_EQ(input_->keycode(kCheck), 0u);
 }
 
 TEST(X11KeySenderWithoutDisplay, IsUntrustedAndStillCompletes) {

@@ -8,7 +8,8 @@
 //                          median_ms and p95_ms). Floor: the pacing of the expansion itself,
 //                          about 3 ms per character on the key sender's side.
 //   BM_KeySenderAlone      the same 200 characters handed to the key sender in one piece, to
-//                          the moment the editor holds them: what the sender's pacing costs.
+//                          the moment the editor holds them: what the sender's pacing costs
+//                          (counter sender_done_median_ms: when the sender's worker finished).
 //   BM_TypingAt15CharactersPerSecond  the user types a sentence at 15 characters per second
 //                          with a keyword in the middle that expands at once, so the user's
 //                          next keys arrive while the expansion is being typed. Counters, summed
@@ -22,6 +23,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -189,12 +191,14 @@ void BM_KeySenderAlone(benchmark::State& state) {
     if (!ready(state)) return;
     Session& s = session();
     const std::string expected = longExpansion();
-    std::vector<double> samples;
+    std::vector<double> samples, sent;
     for (auto _ : state) {
         s.window->clear();
         TextWindow::pump(0.05);
         const Clock::time_point start = Clock::now();
-        s.sender->send({platform::KeyStep::type(expected)});
+        std::atomic<Clock::rep> done{0};
+        s.sender->send({platform::KeyStep::type(expected)},
+                       [&done] { done = Clock::now().time_since_epoch().count(); });
         Clock::time_point arrived;
         if (!s.window->waitForText(expected, 20, &arrived)) {
             state.SkipWithError(
@@ -204,9 +208,14 @@ void BM_KeySenderAlone(benchmark::State& state) {
         const double seconds = std::chrono::duration<double>(arrived - start).count();
         state.SetIterationTime(seconds);
         samples.push_back(seconds * 1000);
+        while (done == 0) TextWindow::pump(0.01);
+        sent.push_back(std::chrono::duration<double, std::milli>(
+                           Clock::time_point(Clock::duration(done)) - start)
+                           .count());
         TextWindow::pump(0.05);
     }
     state.counters["median_ms"] = percentile(samples, 0.5);
+    state.counters["sender_done_median_ms"] = percentile(sent, 0.5);
 }
 BENCHMARK(BM_KeySenderAlone)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

@@ -5,8 +5,9 @@
 //   BM_CompletingKeyToLastCharacter  from the completing Space of a waiting keyword to the
 //                          moment the editor holds the whole 200-character expansion and the
 //                          Space typed again after it (the editor stamps each change; counters
-//                          median_ms and p95_ms). Floor: the pacing of the expansion itself,
-//                          about 3 ms per character on the key sender's side.
+//                          median_ms and p95_ms). Floor: the key sender's own time for the same
+//                          text (BM_KeySenderAlone); the expander adds its Delete presses, the
+//                          pieces of 20 characters and the pauses between its phases.
 //   BM_KeySenderAlone      the same 200 characters handed to the key sender in one piece, to
 //                          the moment the editor holds them: what the sender's pacing costs
 //                          (counter sender_done_median_ms: when the sender's worker finished).

@@ -314,5 +314,7 @@ int main(int argc, char** argv) {
     });
 
     reply("ready");
-    return app.exec();
+    const int status = app.exec();
+    window.reset();  // before the application and its X connection go
+    return status;
 }

@@ -64,6 +64,7 @@ TEST(PasteX11, ATextClipLandsInTheOtherApplication) {
     ASSERT_TRUE(keys.isTrusted());
 
     QProcess target;
+    target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     target.start(QStringLiteral(QUORVEL_PASTE_TARGET), {});
     ASSERT_TRUE(target.waitForStarted(5000));
     ASSERT_TRUE(waitForLine(target, "ready", 10000)) << "the target window did not show";

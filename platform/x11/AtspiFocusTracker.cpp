@@ -1,0 +1,235 @@
+#include "platform/x11/AtspiFocusTracker.h"
+
+#include <atspi/atspi.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace platform::x11 {
+
+namespace {
+
+// libatspi keeps its connection in process-wide state and can be set up once per process.
+std::mutex gInitMutex;
+bool gInitialised = false;
+
+void clearError(GError*& error) {
+    if (error) g_error_free(error);
+    error = nullptr;
+}
+
+FocusedElement describe(AtspiAccessible* source) {
+    FocusedElement element;
+    GError* error = nullptr;
+    element.passwordText = atspi_accessible_get_role(source, &error) == ATSPI_ROLE_PASSWORD_TEXT;
+    clearError(error);
+    if (AtspiStateSet* states = atspi_accessible_get_state_set(source)) {
+        element.editableText = atspi_state_set_contains(states, ATSPI_STATE_EDITABLE);
+        g_object_unref(states);
+    }
+    if (AtspiAccessible* application = atspi_accessible_get_application(source, &error)) {
+        if (gchar* name = atspi_accessible_get_name(application, &error)) {
+            element.applicationName = name;
+            g_free(name);
+        }
+        clearError(error);
+        g_object_unref(application);
+    }
+    clearError(error);
+    element.pid = atspi_accessible_get_process_id(source, &error);
+    clearError(error);
+    return element;
+}
+
+std::optional<ScreenRect> characterRect(AtspiText* text, int offset) {
+    GError* error = nullptr;
+    AtspiRect* rect =
+        atspi_text_get_character_extents(text, offset, ATSPI_COORD_TYPE_SCREEN, &error);
+    clearError(error);
+    if (!rect) return std::nullopt;
+    ScreenRect result{rect->x, rect->y, rect->width, rect->height};
+    g_boxed_free(ATSPI_TYPE_RECT, rect);
+    return result;
+}
+
+}  // namespace
+
+struct AtspiFocusTracker::Impl {
+    double answerTimeout = 0.25;
+    std::thread thread;
+    // Set by the tracker thread before it reports ready; read by the others afterwards.
+    GMainContext* context = nullptr;
+    GMainLoop* loop = nullptr;
+    bool running = false;
+
+    // Tracker thread only.
+    AtspiEventListener* listener = nullptr;
+    AtspiAccessible* current = nullptr;
+
+    mutable std::mutex mutex;
+    std::optional<FocusedElement> focused;
+
+    void setCurrent(AtspiAccessible* source) {
+        if (current) g_object_unref(current);
+        current = source ? static_cast<AtspiAccessible*>(g_object_ref(source)) : nullptr;
+        std::optional<FocusedElement> element;
+        if (source) element = describe(source);
+        std::lock_guard lock(mutex);
+        focused = std::move(element);
+    }
+
+    static void onFocusEvent(AtspiEvent* event, void* data) {
+        auto* impl = static_cast<Impl*>(data);
+        if (event->source) {
+            if (event->detail1 != 0) {
+                impl->setCurrent(event->source);
+            } else if (event->source == impl->current) {
+                // libatspi keeps one object per remote element, so the pointers compare.
+                impl->setCurrent(nullptr);
+            }
+        }
+        g_boxed_free(ATSPI_TYPE_EVENT, event);
+    }
+
+    void run(std::promise<bool>& ready) {
+        GMainContext* ctx = g_main_context_new();
+        g_main_context_push_thread_default(ctx);
+        bool ok = false;
+        {
+            std::lock_guard lock(gInitMutex);
+            if (!gInitialised) {
+                atspi_init();
+                gInitialised = true;
+            }
+            ok = atspi_get_a11y_bus() != nullptr;
+            if (ok) atspi_set_main_context(ctx);
+        }
+        GError* error = nullptr;
+        if (ok) {
+            listener = atspi_event_listener_new(&Impl::onFocusEvent, this, nullptr);
+            ok = atspi_event_listener_register(listener, "object:state-changed:focused", &error);
+            clearError(error);
+        }
+        if (!ok) {
+            if (listener) g_object_unref(listener);
+            listener = nullptr;
+            g_main_context_pop_thread_default(ctx);
+            g_main_context_unref(ctx);
+            ready.set_value(false);
+            return;
+        }
+        context = ctx;
+        loop = g_main_loop_new(ctx, FALSE);
+        ready.set_value(true);
+        g_main_loop_run(loop);
+
+        atspi_event_listener_deregister(listener, "object:state-changed:focused", &error);
+        clearError(error);
+        g_object_unref(listener);
+        listener = nullptr;
+        setCurrent(nullptr);
+        // Let the sources of the last calls finish before the context goes.
+        while (g_main_context_iteration(ctx, FALSE)) {
+        }
+        g_main_loop_unref(loop);
+        loop = nullptr;
+        context = nullptr;
+        g_main_context_pop_thread_default(ctx);
+        g_main_context_unref(ctx);
+    }
+};
+
+AtspiFocusTracker::AtspiFocusTracker(double answerTimeout) : impl_(std::make_shared<Impl>()) {
+    impl_->answerTimeout = answerTimeout;
+}
+
+AtspiFocusTracker::~AtspiFocusTracker() {
+    stop();
+}
+
+bool AtspiFocusTracker::start() {
+    if (impl_->running) return true;
+    std::promise<bool> ready;
+    std::future<bool> started = ready.get_future();
+    impl_->thread = std::thread([impl = impl_, &ready] { impl->run(ready); });
+    // run() always answers, and does so before blocking in its loop.
+    impl_->running = started.get();
+    if (!impl_->running) impl_->thread.join();
+    return impl_->running;
+}
+
+void AtspiFocusTracker::stop() {
+    if (!impl_->running) return;
+    g_main_loop_quit(impl_->loop);
+    impl_->thread.join();
+    impl_->running = false;
+}
+
+bool AtspiFocusTracker::isRunning() const {
+    return impl_->running;
+}
+
+std::optional<FocusedElement> AtspiFocusTracker::focused() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->focused;
+}
+
+std::optional<ScreenRect> AtspiFocusTracker::caretBounds() {
+    if (!impl_->running) return std::nullopt;
+    struct Request {
+        std::shared_ptr<Impl> impl;
+        std::mutex mutex;
+        std::condition_variable done;
+        bool answered = false;
+        std::optional<ScreenRect> result;
+    };
+    auto request = std::make_shared<Request>();
+    request->impl = impl_;
+    // The tracker thread owns one reference until it has answered, even after a timeout here.
+    auto* held = new std::shared_ptr<Request>(request);
+    g_main_context_invoke_full(
+        impl_->context, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            auto& req = **static_cast<std::shared_ptr<Request>*>(data);
+            std::optional<ScreenRect> result;
+            if (AtspiAccessible* current = req.impl->current) {
+                if (AtspiText* text = atspi_accessible_get_text_iface(current)) {
+                    GError* error = nullptr;
+                    const int offset = atspi_text_get_caret_offset(text, &error);
+                    const bool failed = error != nullptr;
+                    clearError(error);
+                    if (!failed && offset >= 0) {
+                        result = characterRect(text, offset);
+                        // At the end of the text there is no character: the caret stands at
+                        // the right edge of the last one.
+                        if (result && result->width == 0 && result->height == 0 && offset > 0) {
+                            if (auto last = characterRect(text, offset - 1);
+                                last && last->height > 0) {
+                                result =
+                                    ScreenRect{last->x + last->width, last->y, 0, last->height};
+                            }
+                        }
+                    }
+                    g_object_unref(text);
+                }
+            }
+            std::lock_guard lock(req.mutex);
+            req.result = result;
+            req.answered = true;
+            req.done.notify_all();
+            return G_SOURCE_REMOVE;
+        },
+        held, [](gpointer data) { delete static_cast<std::shared_ptr<Request>*>(data); });
+    std::unique_lock lock(request->mutex);
+    if (!request->done.wait_for(lock, std::chrono::duration<double>(impl_->answerTimeout),
+                                [&] { return request->answered; })) {
+        return std::nullopt;
+    }
+    return request->result;
+}
+
+}  // namespace platform::x11

@@ -1,0 +1,179 @@
+// The AT-SPI focus tracker against a real accessibility bus: a private D-Bus session (the
+// accessibility bus is started by it on demand), a private Xvfb display with a window manager,
+// and another process with a plain and a password field. The secure-input probe over the
+// tracker sees the password field and names its application.
+
+#include "platform/x11/AtspiFocusTracker.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/FocusSecureInputProbe.h"
+#include "tests/platform/support/XvfbDisplay.h"
+
+namespace {
+
+using platform::FocusedElement;
+
+int argc = 1;
+char arg0[] = "atspi_focus_tracker_test";
+char* argv[] = {arg0, nullptr};
+
+// A session bus of our own, so the test never touches the user's.
+struct SessionBus {
+    pid_t pid = -1;
+    std::string address;
+    std::string error;
+
+    SessionBus() {
+        std::FILE* out =
+            ::popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
+        if (!out) {
+            error = "dbus-daemon did not start";
+            return;
+        }
+        char line[512];
+        if (std::fgets(line, sizeof line, out)) address = std::string(line);
+        if (std::fgets(line, sizeof line, out)) pid = std::atoi(line);
+        ::pclose(out);
+        while (!address.empty() && (address.back() == '\n' || address.back() == ' ')) {
+            address.pop_back();
+        }
+        if (address.empty() || pid <= 0) error = "dbus-daemon gave no address";
+    }
+    ~SessionBus() {
+        if (pid > 0) ::kill(pid, SIGTERM);
+    }
+    bool ok() const { return error.empty(); }
+};
+
+struct Env : ::testing::Environment {
+    void SetUp() override {
+        bus = std::make_unique<SessionBus>();
+        if (!bus->ok()) return;
+        setenv("DBUS_SESSION_BUS_ADDRESS", bus->address.c_str(), 1);
+        display = std::make_unique<testsupport::XvfbDisplay>(
+            testsupport::XvfbDisplay::Options{.windowManager = true});
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    void TearDown() override {
+        app.reset();
+        display.reset();
+        bus.reset();
+    }
+    std::unique_ptr<SessionBus> bus;
+    std::unique_ptr<testsupport::XvfbDisplay> display;
+    std::unique_ptr<QCoreApplication> app;
+};
+Env* env = static_cast<Env*>(::testing::AddGlobalTestEnvironment(new Env));
+
+bool waitFor(const std::function<bool()>& done, int ms = 10000) {
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        if (done()) return true;
+        QThread::msleep(10);
+    }
+    return done();
+}
+
+struct FieldWindow {
+    QProcess process;
+
+    FieldWindow() {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        process.setProcessEnvironment(environment);
+        process.start(QUORVEL_FOCUS_FIELD_HELPER, {});
+    }
+    ~FieldWindow() {
+        if (process.state() != QProcess::NotRunning) {
+            process.write("quit\n");
+            if (!process.waitForFinished(2000)) process.kill();
+            process.waitForFinished(1000);
+        }
+    }
+    std::string readLine(int ms = 20000) {
+        QDeadlineTimer deadline(ms);
+        while (!process.canReadLine() && !deadline.hasExpired()) {
+            process.waitForReadyRead(50);
+        }
+        return process.readLine().trimmed().toStdString();
+    }
+    std::string command(const std::string& line) {
+        process.write((line + "\n").c_str());
+        process.waitForBytesWritten(1000);
+        return readLine();
+    }
+};
+
+struct AtspiTest : ::testing::Test {
+    void SetUp() override {
+        if (!env->bus->ok()) GTEST_SKIP() << env->bus->error;
+        if (!env->display->ok()) GTEST_SKIP() << env->display->error();
+    }
+};
+
+TEST_F(AtspiTest, PasswordFieldIsSecureInputHeldByItsApplication) {
+    platform::x11::AtspiFocusTracker tracker(2.0);
+    ASSERT_TRUE(tracker.start());
+    EXPECT_TRUE(tracker.start());
+    platform::FocusSecureInputProbe probe(tracker);
+
+    FieldWindow window;
+    ASSERT_EQ(window.readLine(), "ready");
+    // The window appears and takes the focus as the window manager gives it; ask again until
+    // the tracker has seen a focus event from it.
+    ASSERT_TRUE(waitFor([&] {
+        window.command("focus password");
+        return tracker.focused() && tracker.focused()->passwordText;
+    }));
+    const FocusedElement element = *tracker.focused();
+    EXPECT_EQ(element.applicationName, "Vault Helper");
+    EXPECT_EQ(element.pid, window.process.processId());
+    EXPECT_EQ(probe.current(), (platform::SecureInputState{true, "Vault Helper"}));
+
+    ASSERT_EQ(window.command("focus plain"), "ok");
+    ASSERT_TRUE(waitFor([&] { return tracker.focused() && !tracker.focused()->passwordText; }));
+    EXPECT_TRUE(tracker.focused()->editableText);
+    EXPECT_EQ(probe.current(), platform::SecureInputState{});
+
+    // The caret of the plain field lies inside the field on screen.
+    const std::string reply = window.command("text hello 2");
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(reply.c_str(), "ok %d %d %d %d", &x, &y, &w, &h), 4) << reply;
+    std::optional<platform::ScreenRect> caret;
+    ASSERT_TRUE(waitFor([&] {
+        caret = tracker.caretBounds();
+        return caret && caret->height > 0;
+    }));
+    EXPECT_GT(caret->x, x);
+    EXPECT_LT(caret->x, x + w);
+    EXPECT_GE(caret->y, y);
+    EXPECT_LE(caret->y + caret->height, y + h + 1);
+
+    tracker.stop();
+    EXPECT_FALSE(tracker.isRunning());
+    EXPECT_EQ(tracker.focused(), std::nullopt);
+    EXPECT_EQ(tracker.caretBounds(), std::nullopt);
+    // A stopped tracker starts again.
+    ASSERT_TRUE(tracker.start());
+    ASSERT_TRUE(waitFor([&] {
+        window.command("focus password");
+        return tracker.focused() && tracker.focused()->passwordText;
+    }));
+}
+
+}  // namespace

@@ -2,11 +2,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
 
 namespace kit {
 
@@ -21,8 +22,8 @@ constexpr const char* kAccentKey = "accent-color";
 constexpr const char* kInterfaceNamespace = "org.gnome.desktop.interface";
 constexpr const char* kAnimationsKey = "enable-animations";
 
-// A blocked portal must not freeze start-up; the values then count as unknown.
-constexpr int kReadTimeoutMs = 400;
+// A portal that does not answer leaves the values unknown.
+constexpr int kReadTimeoutMs = 2000;
 
 // Settings.Read wraps the value in one variant more than the signature says (a known quirk of
 // the portal's first version); unwrap until a plain value remains.
@@ -41,19 +42,6 @@ QVariant unwrap(QVariant v) {
         }
     }
     return v;
-}
-
-std::optional<QVariant> readPortal(const QString& nameSpace, const QString& key) {
-    auto bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return std::nullopt;
-    auto call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalInterface,
-                                               QStringLiteral("Read"));
-    call << nameSpace << key;
-    const QDBusMessage reply = bus.call(call, QDBus::Block, kReadTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        return std::nullopt;
-    }
-    return unwrap(reply.arguments().constFirst());
 }
 
 const char* env(const char* name) {
@@ -77,17 +65,34 @@ void DesktopSettings::readInitialValues() {
     if (env("QUORVEL_TESTING")) return;
     auto bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
-    if (auto v = readPortal(kAppearanceNamespace, kColorSchemeKey)) {
-        portalScheme_ = schemeFromPortalValue(v->toUInt());
-    }
-    if (auto v = readPortal(kAppearanceNamespace, kAccentKey)) {
-        portalAccent_ = accentFromPortalValue(*v);
-    }
-    if (auto v = readPortal(kInterfaceNamespace, kAnimationsKey)) {
-        if (v->userType() == QMetaType::Bool) portalAnimations_ = v->toBool();
-    }
+    // QtDBus 6.4 finds slot parameter types by name, and a QDBusVariant parameter is unknown to
+    // it until the metatype has been registered: without this the subscription fails silently.
+    qRegisterMetaType<QDBusVariant>();
     bus.connect(kPortalService, kPortalPath, kPortalInterface, QStringLiteral("SettingChanged"),
                 this, SLOT(onPortalSettingChanged(QString, QString, QDBusVariant)));
+    // The first values are asked for without waiting: the bus may have to start the portal,
+    // which must not hold up the program's start. Until the answers come the desktop counts as
+    // "no preference" with animations on; each answer is handled like a change signal.
+    const std::pair<const char*, const char*> keys[] = {{kAppearanceNamespace, kColorSchemeKey},
+                                                        {kAppearanceNamespace, kAccentKey},
+                                                        {kInterfaceNamespace, kAnimationsKey}};
+    for (const auto& [nameSpace, key] : keys) {
+        auto call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalInterface,
+                                                   QStringLiteral("Read"));
+        call << QString::fromLatin1(nameSpace) << QString::fromLatin1(key);
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kReadTimeoutMs), this);
+        const QString ns = QString::fromLatin1(nameSpace), k = QString::fromLatin1(key);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                [this, ns, k](QDBusPendingCallWatcher* w) {
+                    w->deleteLater();
+                    const QDBusMessage reply = w->reply();
+                    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+                        return;
+                    }
+                    onPortalSettingChanged(ns, k,
+                                           QDBusVariant(unwrap(reply.arguments().constFirst())));
+                });
+    }
 }
 
 void DesktopSettings::onPortalSettingChanged(const QString& nameSpace, const QString& key,

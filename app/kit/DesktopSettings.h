@@ -5,10 +5,10 @@
 // "org.gnome.desktop.interface" enable-animations. Qt 6.4 has no
 // QStyleHints::colorScheme, so the portal is read directly.
 //
-// The values are read once from the session bus at first use and then kept current by the
+// The values are asked for once, without waiting, at first use, and then kept current by the
 // portal's SettingChanged signal, so a reader always sees the desktop's present value without a
-// bus round trip per read. Without a session bus or a portal the desktop counts as "no
-// preference" and "animations enabled".
+// bus round trip per read; the change signals below also fire when the first answers arrive.
+// Without a session bus or a portal the desktop counts as "no preference" and "animations enabled".
 //
 // Test overrides, read at every call: QUORVEL_COLOR_SCHEME ("dark", "light", anything else: no
 // preference) and QUORVEL_REDUCE_MOTION ("1"/"true": animations off, "0"/"false": on).
@@ -47,8 +47,9 @@ signals:
     void colorSchemeChanged(kit::ColorScheme scheme);
     void animationsEnabledChanged(bool enabled);
 
-private slots:
-    // Connected by name: QtDBus offers no pointer-to-member connect for bus signals.
+public slots:
+    // The portal's SettingChanged signal. Connected by name, since QtDBus offers no
+    // pointer-to-member connect for bus signals.
     void onPortalSettingChanged(const QString& nameSpace, const QString& key,
                                 const QDBusVariant& value);
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -36,12 +37,19 @@ class FakePortal : public QObject {
 public:
     uint colorScheme = 1;
     bool animations = false;
+    double accent[3] = {1.0, 0.5, 0.0};
 
 public slots:
     QDBusVariant Read(const QString& nameSpace, const QString& key) {
         QVariant inner;
         if (nameSpace == "org.freedesktop.appearance" && key == "color-scheme") {
             inner = QVariant::fromValue(colorScheme);
+        } else if (nameSpace == "org.freedesktop.appearance" && key == "accent-color") {
+            QDBusArgument rgb;
+            rgb.beginStructure();
+            rgb << accent[0] << accent[1] << accent[2];
+            rgb.endStructure();
+            inner = QVariant::fromValue(rgb);
         } else if (nameSpace == "org.gnome.desktop.interface" && key == "enable-animations") {
             inner = QVariant::fromValue(animations);
         } else {
@@ -115,6 +123,11 @@ TEST(DesktopPortal, FirstValuesArriveWithoutBlockingThenChangesFollow) {
         QTest::qWaitFor([&] { return settings.colorScheme() == kit::ColorScheme::Dark; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return kit::reduceMotion(); }, 5000));
     EXPECT_GE(scheme.count(), 1);
+    // The desktop's accent is the system accent choice; named accents keep their own colour.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settings.accentColor().has_value(); }, 5000));
+    EXPECT_EQ(kit::systemAccent(false), QColor::fromRgbF(1.0f, 0.5f, 0.0f));
+    EXPECT_EQ(kit::accentColor("system", true), QColor::fromRgbF(1.0f, 0.5f, 0.0f));
+    EXPECT_EQ(kit::accentColor("teal", false), kit::Theme(false, {}).color(kit::ColorToken::Teal));
     // Following the system: the application palette turned dark with the answer.
     EXPECT_TRUE(kit::Theme::current().isDark());
     EXPECT_EQ(QApplication::palette().color(QPalette::Window),
@@ -126,6 +139,17 @@ TEST(DesktopPortal, FirstValuesArriveWithoutBlockingThenChangesFollow) {
     EXPECT_FALSE(kit::Theme::current().isDark());
     EXPECT_EQ(QApplication::palette().color(QPalette::Window),
               kit::Theme(false, {}).color(kit::ColorToken::WindowBackground));
+
+    // The portal's "no accent" is out-of-range components: back to the standard blue.
+    {
+        QDBusArgument none;
+        none.beginStructure();
+        none << -1.0 << -1.0 << -1.0;
+        none.endStructure();
+        emitChange("org.freedesktop.appearance", "accent-color", QVariant::fromValue(none));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !settings.accentColor().has_value(); }, 5000));
+    EXPECT_EQ(kit::systemAccent(false), kit::Theme(false, {}).color(kit::ColorToken::Blue));
 
     emitChange("org.gnome.desktop.interface", "enable-animations", QVariant(true));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !kit::reduceMotion(); }, 5000));

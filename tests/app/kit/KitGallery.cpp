@@ -67,7 +67,7 @@ void label(QPainter& p, const QPointF& at, const QString& text, const QColor& c,
 
 TEST(KitGallery, Symbols) {
     const QStringList& names = kit::symbols::names();
-    const int cols = 6, cellW = 150, cellH = 64;
+    const int cols = 6, cellW = 185, cellH = 64;
     const int rows = static_cast<int>((names.size() + cols - 1) / cols);
     for (bool dark : {false, true}) {
         const kit::Theme theme(dark, kit::accentColor("blue", dark));

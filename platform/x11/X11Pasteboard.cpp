@@ -204,6 +204,10 @@ struct X11Pasteboard::Impl {
             probe = std::make_unique<OwnerProbe>();
         QObject::connect(clipboard, &QClipboard::changed, &context, [this](QClipboard::Mode mode) {
             if (mode != QClipboard::Clipboard) return;
+            // Outside our own write, a change announced while the content is still ours is a
+            // late event about an earlier owner (one that quit, with a claim time newer than
+            // the time our write carried): the content did not change.
+            if (!writing && ownContent()) return;
             if (writing) {
                 if (countedDuringWrite) return;
                 countedDuringWrite = true;

@@ -201,6 +201,20 @@ TEST_F(X11PasteboardTest, OwnerQuittingEmptiesTheClipboard) {
     EXPECT_EQ(pb.readString(), std::nullopt);
 }
 
+TEST_F(X11PasteboardTest, AnEarlierOwnerQuittingAfterOurWriteChangesNothing) {
+    X11Pasteboard pb(kPatient);
+    foreignCopy(pb, {{"text/plain", "theirs"}});
+    // The owner is on its way out while we write.
+    helper->command("quit", 0.05);
+    ASSERT_TRUE(pb.writeString("ours"));
+    const auto own = pb.changeCount();
+    helper->quit();
+    // Whatever the server says about the old owner's end arrives now; the content stays ours.
+    spinUntil([] { return false; }, 600);
+    EXPECT_EQ(pb.changeCount(), own);
+    EXPECT_EQ(pb.readString(), "ours");
+}
+
 TEST_F(X11PasteboardTest, HungOwnerCostsOneBoundedWaitPerChange) {
     X11Pasteboard pb;  // the default patience of one second
     auto before = pb.changeCount();

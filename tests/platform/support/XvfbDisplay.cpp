@@ -258,6 +258,8 @@ XvfbDisplay::~XvfbDisplay() {
 // --- HelperProcess ---------------------------------------------------------------------------
 
 HelperProcess::HelperProcess(const std::string& display) {
+    // A helper that has exited must not take the test down with it on the next command.
+    ::signal(SIGPIPE, SIG_IGN);
     std::string target = display;
     if (target.empty()) {
         const char* d = std::getenv("DISPLAY");

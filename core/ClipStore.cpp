@@ -305,8 +305,10 @@ void ClipStore::migrate() {
     // Partial indexes for the lists that every search and capture reads, so that none of them
     // scans the whole table. They need the columns of version 5; on an older schema (a ladder
     // that stopped) they are simply not there yet.
-    //   the history order and the count pruning;
-    plain(db_, "CREATE INDEX IF NOT EXISTS clips_history ON clips(pinned, created_at) "
+    //   the history order, the count pruning and the search's walk of the history (it
+    //   holds every column these read, so they never visit the table's rows);
+    plain(db_, "DROP INDEX IF EXISTS clips_history;");
+    plain(db_, "CREATE INDEX IF NOT EXISTS clips_recent ON clips(pinned, created_at, name, deleted) "
                "WHERE name IS NULL AND deleted = 0;");
     //   the snippet list, in its order;
     plain(db_, "CREATE INDEX IF NOT EXISTS clips_snippets ON clips(folder_id, name COLLATE NOCASE) "

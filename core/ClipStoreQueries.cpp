@@ -1,8 +1,11 @@
 // The reading operations of ClipStore: lists, search, lookups and counts. None of them
 // changes the database or posts a notification.
 #include <algorithm>
+#include <functional>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <unicode/calendar.h>
@@ -29,24 +32,6 @@ std::vector<std::string> splitTags(const std::string& joined) {
         start = comma + 1;
     }
     return tags;
-}
-
-// The select list with every column prefixed by the alias "c.", for the full-text join.
-std::string aliasedColumns(const char* columns) {
-    std::string result;
-    std::string_view rest(columns);
-    while (!rest.empty()) {
-        size_t comma = rest.find(',');
-        std::string_view piece = rest.substr(0, comma);
-        while (!piece.empty() && piece.front() == ' ') piece.remove_prefix(1);
-        while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
-        if (!result.empty()) result += ", ";
-        result += "c.";
-        result += piece;
-        if (comma == std::string_view::npos) break;
-        rest.remove_prefix(comma + 1);
-    }
-    return result;
 }
 
 // Each space-separated piece becomes a quoted FTS5 string with a prefix mark, so that every
@@ -182,58 +167,118 @@ std::optional<ClipItem> ClipStore::snippetForKeyword(const std::string& keyword)
 }
 
 // The full-text part of a search: up to `limit` live clips matching the expression, snippets
-// first, then pinned clips, then the newest. Sorting every match by creation time would cost
-// time in proportion to the matches (tens of milliseconds for a common word at 100,000 clips),
-// so the plain history clips are read in id order instead, which the index streams, newest id
-// first: creation times follow the ids except for clips whose time moved later (a repeated
-// copy) or came from elsewhere (sync, import). Those are found through the history index
-// among the clips newer than the last one read, so the result is the same as the full sort.
+// first, then pinned clips, then the newest. The plain statement for it joins every match
+// with its row and sorts them all by creation time, which costs tens of milliseconds for a
+// common word at 100,000 clips and runs at every keystroke. Instead:
+//   1. The index streams the ids of the matches, newest id first, up to kMatchWindow of them.
+//      All matches with an id at or above the lowest one read are then known; when fewer
+//      came, all matches are.
+//   2. Snippets and pinned clips (few) and, when all matches are known, the matching history
+//      clips are looked up by id and sorted. Otherwise the matches are common, and the history
+//      index is walked newest first until enough of its clips are among the matches; a clip
+//      older than the window (by id) whose time says it is newer (a repeated copy, a clip from
+//      sync or an import) is tested against the index by its id.
+// The result is the one the full sort gives (clips with equal times may come in either order).
+namespace {
+constexpr int64_t kMatchWindow = 2000;
+
+struct Hit {
+    int64_t id;
+    bool snippet;
+    bool pinned;
+    Time createdAt;
+};
+
+std::string idList(const std::vector<int64_t>& ids) {
+    std::string text;
+    for (int64_t id : ids) {
+        if (!text.empty()) text += ',';
+        text += sqlNumber(id);
+    }
+    return text;
+}
+}  // namespace
+
 std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, int limit) {
     if (limit == 0) return {};
-    const std::string columns = aliasedColumns(kColumns);
-    // A negative limit means no limit to SQLite; the history part then reads every match.
-    const std::string limitText = sqlNumber(static_cast<int64_t>(limit));
+    const size_t wanted = limit < 0 ? SIZE_MAX : static_cast<size_t>(limit);
 
-    // Snippets and pinned clips: few, each tested against the index by its id.
-    Statement marked(db_, "SELECT " + columns +
-                              "\nFROM clips c CROSS JOIN clips_fts f ON f.rowid = c.id\n"
-                              "WHERE c.deleted = 0 AND (c.name IS NOT NULL OR c.pinned = 1) AND "
-                              "clips_fts MATCH ?\nORDER BY (c.name IS NOT NULL) DESC, c.pinned DESC, "
-                              "c.created_at DESC LIMIT " + limitText);
-    marked.bind(1, std::string_view(expression));
-    std::vector<ClipItem> result = rows(marked.release());
-    if (limit > 0 && result.size() >= static_cast<size_t>(limit)) return result;
-    const int64_t wanted = limit < 0 ? -1 : limit - static_cast<int64_t>(result.size());
-
-    const std::string history = "c.deleted = 0 AND c.name IS NULL AND c.pinned = 0";
-    Statement streamed(db_, "SELECT " + columns +
-                                "\nFROM clips_fts f CROSS JOIN clips c ON c.id = f.rowid\n"
-                                "WHERE clips_fts MATCH ? AND " + history +
-                                "\nORDER BY f.rowid DESC LIMIT " + sqlNumber(wanted));
-    streamed.bind(1, std::string_view(expression));
-    std::vector<ClipItem> recent = rows(streamed.release());
-    if (wanted > 0 && recent.size() == static_cast<size_t>(wanted)) {
-        Time oldest = recent.front().createdAt;
-        int64_t lowestId = recent.front().id;
-        for (const auto& item : recent) {
-            oldest = std::min(oldest, item.createdAt);
-            lowestId = std::min(lowestId, item.id);
-        }
-        Statement moved(db_, "SELECT " + columns +
-                                 "\nFROM clips c CROSS JOIN clips_fts f ON f.rowid = c.id\n"
-                                 "WHERE " + history + " AND c.created_at > " + sqlNumber(oldest) +
-                                 " AND c.id < " + sqlNumber(lowestId) + " AND clips_fts MATCH ?");
-        moved.bind(1, std::string_view(expression));
-        auto late = rows(moved.release());
-        recent.insert(recent.end(), std::make_move_iterator(late.begin()),
-                      std::make_move_iterator(late.end()));
+    std::vector<int64_t> window;  // newest id first
+    bool complete = true;
+    {
+        Statement matches(db_, "SELECT rowid FROM clips_fts WHERE clips_fts MATCH ? ORDER BY rowid DESC LIMIT " +
+                                   sqlNumber(kMatchWindow));
+        matches.bind(1, std::string_view(expression));
+        int rc;
+        while ((rc = matches.step()) == SQLITE_ROW) window.push_back(matches.integer(0));
+        if (rc != SQLITE_DONE) return {};  // a failing statement empties the full-text part
+        complete = static_cast<int64_t>(window.size()) < kMatchWindow;
     }
-    std::stable_sort(recent.begin(), recent.end(),
-                     [](const ClipItem& a, const ClipItem& b) { return a.createdAt > b.createdAt; });
-    if (wanted >= 0 && recent.size() > static_cast<size_t>(wanted)) recent.resize(static_cast<size_t>(wanted));
-    result.insert(result.end(), std::make_move_iterator(recent.begin()),
-                  std::make_move_iterator(recent.end()));
-    return result;
+    if (window.empty()) return {};
+    const int64_t lowest = window.back();
+
+    // Whether a clip matches: by the window, or, below it, by the index itself.
+    Statement probe(db_, "SELECT 1 FROM clips_fts WHERE clips_fts MATCH ? AND rowid = ?");
+    auto matches = [&](int64_t id) {
+        if (id >= lowest || complete) {
+            return std::binary_search(window.begin(), window.end(), id, std::greater<int64_t>());
+        }
+        sqlite3_reset(probe.get());
+        probe.bind(1, std::string_view(expression));
+        probe.bind(2, id);
+        return probe.step() == SQLITE_ROW;
+    };
+    auto byOrder = [](const Hit& a, const Hit& b) {
+        if (a.snippet != b.snippet) return a.snippet;
+        if (a.pinned != b.pinned) return a.pinned;
+        return a.createdAt > b.createdAt;
+    };
+
+    std::vector<Hit> hits;
+    {
+        Statement marked(db_, "SELECT id, name IS NOT NULL, pinned, created_at FROM clips "
+                              "WHERE deleted = 0 AND (name IS NOT NULL OR pinned = 1)");
+        while (marked.step() == SQLITE_ROW) {
+            const int64_t id = marked.integer(0);
+            if (matches(id)) hits.push_back({id, marked.integer(1) == 1, marked.integer(2) == 1, marked.real(3)});
+        }
+    }
+    std::stable_sort(hits.begin(), hits.end(), byOrder);
+    if (hits.size() > wanted) hits.resize(wanted);
+
+    const std::string history = "deleted = 0 AND name IS NULL AND pinned = 0";
+    if (hits.size() < wanted && complete) {
+        // By row id: an index walk here would visit every history clip.
+        Statement found(db_, "SELECT id, created_at FROM clips NOT INDEXED WHERE id IN (" + idList(window) +
+                                 ") AND " + history);
+        std::vector<Hit> recent;
+        while (found.step() == SQLITE_ROW) recent.push_back({found.integer(0), false, false, found.real(1)});
+        std::stable_sort(recent.begin(), recent.end(), byOrder);
+        for (const Hit& hit : recent) {
+            if (hits.size() >= wanted) break;
+            hits.push_back(hit);
+        }
+    } else if (hits.size() < wanted) {
+        Statement walk(db_, "SELECT id, created_at FROM clips WHERE " + history + " ORDER BY created_at DESC");
+        while (hits.size() < wanted && walk.step() == SQLITE_ROW) {
+            const int64_t id = walk.integer(0);
+            if (matches(id)) hits.push_back({id, false, false, walk.real(1)});
+        }
+    }
+    if (hits.empty()) return {};
+
+    std::vector<int64_t> ids;
+    std::unordered_map<int64_t, size_t> position;
+    for (const Hit& hit : hits) {
+        position.emplace(hit.id, ids.size());
+        ids.push_back(hit.id);
+    }
+    Statement rowsOfHits(db_, std::string("SELECT ") + kColumns + " FROM clips NOT INDEXED WHERE id IN (" +
+                                  idList(ids) + ")");
+    std::vector<ClipItem> items = rows(rowsOfHits.release());
+    std::sort(items.begin(), items.end(),
+              [&](const ClipItem& a, const ClipItem& b) { return position[a.id] < position[b.id]; });
+    return items;
 }
 
 std::vector<ClipItem> ClipStore::search(const std::string& rawQuery, int limit) {

@@ -121,29 +121,32 @@ TEST_F(ClipStoreQueryTest, FullTextOrderIsSnippetsPinnedNewest) {
 // The full-text part reads history clips in id order and mends the order of clips whose
 // creation time does not follow their id; compare it with one plain sort of every match.
 TEST_F(ClipStoreQueryTest, FullTextOrderEqualsASortOfAllMatches) {
+    // Enough clips that common words fill the window of matches the search reads first.
+    constexpr int kClips = 4500;
     std::mt19937 random(7);
     const char* words[] = {"alpha", "beta", "gamma"};
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < kClips; ++i) {
         std::string text = std::string(words[random() % 3]) + " " + words[random() % 3] + " n" + std::to_string(i);
-        if (random() % 10 == 0) store->createSnippet("s" + std::to_string(i), text);
+        if (random() % 40 == 0) store->createSnippet("s" + std::to_string(i), text);
         else add(text);
     }
     // Creation times that no longer follow the ids, distinct so that the order is defined;
     // some pinned and some deleted clips.
-    std::vector<int> times(300);
-    for (int i = 0; i < 300; ++i) times[i] = i;
+    std::vector<int> times(kClips);
+    for (int i = 0; i < kClips; ++i) times[i] = i;
     std::shuffle(times.begin(), times.end(), random);
-    for (int i = 0; i < 300; ++i) {
-        const std::string id = std::to_string(i + 1);
+    std::string script = "BEGIN;";
+    for (int i = 0; i < kClips; ++i) {
         const double created = i % 4 ? 1000 + i : 1000.5 + times[i];
-        std::string sql = "UPDATE clips SET created_at = " + std::to_string(created);
-        if (random() % 15 == 0) sql += ", pinned = 1";
-        if (random() % 12 == 0) sql += ", deleted = 1";
-        raw().exec(sql + " WHERE id = " + id);
+        script += "UPDATE clips SET created_at = " + std::to_string(created);
+        if (random() % 60 == 0) script += ", pinned = 1";
+        if (random() % 12 == 0) script += ", deleted = 1";
+        script += " WHERE id = " + std::to_string(i + 1) + ";";
     }
+    raw().exec(script + "COMMIT;");
     sqlite3* db = nullptr;
     sqlite3_open(store->databaseURL().c_str(), &db);
-    for (const char* query : {"alpha", "al be", "g", "gamma beta", "n1"}) {
+    for (const char* query : {"alpha", "n", "al be", "g", "gamma beta", "n1", "n44"}) {
         for (int limit : {1, 5, 40, 200, 1000, -1}) {
             std::vector<std::string> expected;
             sqlite3_stmt* statement = nullptr;

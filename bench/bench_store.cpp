@@ -35,8 +35,8 @@ class TextMaker {
 public:
     TextMaker() : random_(42) {
         static const char letters[] = "etaoinshrdlcumwfgypbvkjxqz";
-        static const double frequency[] = {12.7, 9.1, 8.2, 7.5, 7.0, 6.7, 6.3, 6.1, 6.0,
-                                           4.3,  4.0, 2.8, 2.8, 2.4, 2.4, 2.2, 2.0, 2.0,
+        static const double frequency[] = {12.7, 9.1, 8.2, 7.5, 7.0,  6.7,  6.3, 6.1, 6.0,
+                                           4.3,  4.0, 2.8, 2.8, 2.4,  2.4,  2.2, 2.0, 2.0,
                                            1.9,  1.5, 1.0, 0.8, 0.15, 0.15, 0.1, 0.07};
         static const int lengths[] = {2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 9, 10, 11};
         std::discrete_distribution<int> letter(std::begin(frequency), std::end(frequency));
@@ -48,7 +48,8 @@ public:
             if (seen.insert(word).second) words_.push_back(word);
         }
         std::vector<double> weights;
-        for (size_t i = 0; i < words_.size(); ++i) weights.push_back(1.0 / static_cast<double>(i + 1));
+        for (size_t i = 0; i < words_.size(); ++i)
+            weights.push_back(1.0 / static_cast<double>(i + 1));
         pick_ = std::discrete_distribution<size_t>(weights.begin(), weights.end());
     }
     const std::string& word(size_t rank) const { return words_[rank]; }
@@ -84,10 +85,11 @@ fs::path buildStore(int count) {
     check(sqlite3_open((directory / "quorvel.db").c_str(), &db), db);
     check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
     sqlite3_stmt* insert = nullptr;
-    check(sqlite3_prepare_v2(db,
-                             "INSERT INTO clips (text, kind, created_at, source_app, uuid, "
-                             "modified_at) VALUES (?, 'text', ?, 'Editor', lower(hex(randomblob(16))), ?)",
-                             -1, &insert, nullptr),
+    check(sqlite3_prepare_v2(
+              db,
+              "INSERT INTO clips (text, kind, created_at, source_app, uuid, "
+              "modified_at) VALUES (?, 'text', ?, 'Editor', lower(hex(randomblob(16))), ?)",
+              -1, &insert, nullptr),
           db);
     TextMaker maker;
     const double start = base::Clock::system().now() - count;
@@ -168,7 +170,10 @@ void BM_Insert_Store(benchmark::State& state) {
         benchmark::DoNotOptimize(store.insert(text, core::ClipKind::text, std::string("Editor")));
     }
 }
-BENCHMARK(BM_Insert_Store)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Insert_Store)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_Insert_RawFloor(benchmark::State& state) {
     Raw raw(folders().small);
@@ -180,7 +185,8 @@ void BM_Insert_RawFloor(benchmark::State& state) {
         "(?, 'text', ?, 'Editor', lower(hex(randomblob(16))), ?)");
     sqlite3_stmt* prune = raw.prepare(
         "UPDATE clips SET deleted = 1, modified_at = ? WHERE id IN (SELECT id FROM clips WHERE "
-        "name IS NULL AND pinned = 0 AND deleted = 0 ORDER BY created_at DESC LIMIT -1 OFFSET 10000)");
+        "name IS NULL AND pinned = 0 AND deleted = 0 ORDER BY created_at DESC LIMIT -1 OFFSET "
+        "10000)");
     TextMaker maker;
     for (auto _ : state) {
         state.PauseTiming();
@@ -198,7 +204,10 @@ void BM_Insert_RawFloor(benchmark::State& state) {
         sqlite3_reset(prune);
     }
 }
-BENCHMARK(BM_Insert_RawFloor)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Insert_RawFloor)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // What a user types: the start of a word found in a few percent of the clips, two such
 // starts, or only the first letter (which nearly every clip matches).
@@ -217,7 +226,8 @@ std::string matchExpression(const std::string& query) {
         size_t space = query.find(' ', start);
         if (space == std::string::npos) space = query.size();
         if (space > start) {
-            expression += (expression.empty() ? "\"" : " \"") + query.substr(start, space - start) + "\"*";
+            expression +=
+                (expression.empty() ? "\"" : " \"") + query.substr(start, space - start) + "\"*";
         }
         start = space + 1;
     }
@@ -232,14 +242,21 @@ void BM_Search_Store(benchmark::State& state) {
     state.counters["results"] = static_cast<double>(found);
     state.SetLabel("\"" + query + "\"");
 }
-BENCHMARK(BM_Search_Store)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Search_Store)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(0)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_Search_RawFloor(benchmark::State& state) {
     Raw raw(folders().large);
-    const std::string sql = std::string("SELECT ") + kColumns +
-                            " FROM clips_fts f JOIN clips c ON c.id = f.rowid WHERE clips_fts MATCH ? "
-                            "AND c.deleted = 0 ORDER BY (c.name IS NOT NULL) DESC, c.pinned DESC, "
-                            "c.created_at DESC LIMIT 200";
+    const std::string sql =
+        std::string("SELECT ") + kColumns +
+        " FROM clips_fts f JOIN clips c ON c.id = f.rowid WHERE clips_fts MATCH ? "
+        "AND c.deleted = 0 ORDER BY (c.name IS NOT NULL) DESC, c.pinned DESC, "
+        "c.created_at DESC LIMIT 200";
     sqlite3_stmt* search = raw.prepare(sql.c_str());
     const std::string expression = matchExpression(searchQuery(state.range(0)));
     for (auto _ : state) {
@@ -247,23 +264,36 @@ void BM_Search_RawFloor(benchmark::State& state) {
         benchmark::DoNotOptimize(raw.drain(search));
     }
 }
-BENCHMARK(BM_Search_RawFloor)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Search_RawFloor)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(0)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_FetchHistory_Store(benchmark::State& state) {
     core::ClipStore store(folders().large, base::Clock::system());
     for (auto _ : state) benchmark::DoNotOptimize(store.fetchHistory(50));
 }
-BENCHMARK(BM_FetchHistory_Store)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FetchHistory_Store)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_FetchHistory_RawFloor(benchmark::State& state) {
     Raw raw(folders().large);
-    const std::string sql = std::string("SELECT ") + kColumns +
-                            " FROM clips c WHERE name IS NULL AND deleted = 0 ORDER BY pinned DESC, "
-                            "created_at DESC LIMIT 50";
+    const std::string sql =
+        std::string("SELECT ") + kColumns +
+        " FROM clips c WHERE name IS NULL AND deleted = 0 ORDER BY pinned DESC, "
+        "created_at DESC LIMIT 50";
     sqlite3_stmt* history = raw.prepare(sql.c_str());
     for (auto _ : state) benchmark::DoNotOptimize(raw.drain(history));
 }
-BENCHMARK(BM_FetchHistory_RawFloor)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FetchHistory_RawFloor)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_UpdateText_Store(benchmark::State& state) {
     core::ClipStore store(folders().large, base::Clock::system());
@@ -277,14 +307,19 @@ void BM_UpdateText_Store(benchmark::State& state) {
         store.updateText(id, text);
     }
 }
-BENCHMARK(BM_UpdateText_Store)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_UpdateText_Store)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_UpdateText_RawFloor(benchmark::State& state) {
     Raw raw(folders().large);
     sqlite3_stmt* remove = raw.prepare(
-        "INSERT INTO clips_fts(clips_fts, rowid, text) SELECT 'delete', id, text FROM clips WHERE id = ?");
+        "INSERT INTO clips_fts(clips_fts, rowid, text) SELECT 'delete', id, text FROM clips WHERE "
+        "id = ?");
     sqlite3_stmt* update = raw.prepare("UPDATE clips SET text = ?, modified_at = ? WHERE id = ?");
-    sqlite3_stmt* add = raw.prepare("INSERT INTO clips_fts(rowid, text) SELECT id, text FROM clips WHERE id = ?");
+    sqlite3_stmt* add =
+        raw.prepare("INSERT INTO clips_fts(rowid, text) SELECT id, text FROM clips WHERE id = ?");
     TextMaker maker;
     int64_t id = 1;
     for (auto _ : state) {
@@ -307,7 +342,10 @@ void BM_UpdateText_RawFloor(benchmark::State& state) {
         check(sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr), raw.db);
     }
 }
-BENCHMARK(BM_UpdateText_RawFloor)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_UpdateText_RawFloor)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // What every text change cost when it rebuilt the whole index.
 void BM_FullIndexRebuild(benchmark::State& state) {
@@ -318,7 +356,11 @@ void BM_FullIndexRebuild(benchmark::State& state) {
               raw.db);
     }
 }
-BENCHMARK(BM_FullIndexRebuild)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FullIndexRebuild)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -38,8 +38,8 @@ std::optional<std::string> Statement::text(int column) const {
 
 }  // namespace detail
 
-using detail::sqlNumber;
 using detail::Savepoint;
+using detail::sqlNumber;
 using detail::Statement;
 
 const char* const ClipStore::kColumns =
@@ -195,9 +195,10 @@ static void plain(sqlite3* db, const char* sql) {
 }
 
 void ClipStore::migrate() {
-    exec("CREATE TABLE IF NOT EXISTS clips (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-         "text TEXT NOT NULL, created_at REAL NOT NULL, source_app TEXT, "
-         "pinned INTEGER NOT NULL DEFAULT 0);");
+    exec(
+        "CREATE TABLE IF NOT EXISTS clips (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "text TEXT NOT NULL, created_at REAL NOT NULL, source_app TEXT, "
+        "pinned INTEGER NOT NULL DEFAULT 0);");
 
     int version = 0;
     {
@@ -222,13 +223,14 @@ void ClipStore::migrate() {
     bool ok = true;
     if (ok && version <= 1) {
         ok = step(1, [this] {
-            for (const char* column : {"kind TEXT NOT NULL DEFAULT 'text'", "image_path TEXT",
-                                       "name TEXT", "keyword TEXT", "folder_id INTEGER",
-                                       "expires_at REAL"}) {
+            for (const char* column :
+                 {"kind TEXT NOT NULL DEFAULT 'text'", "image_path TEXT", "name TEXT",
+                  "keyword TEXT", "folder_id INTEGER", "expires_at REAL"}) {
                 plain(db_, (std::string("ALTER TABLE clips ADD COLUMN ") + column).c_str());
             }
-            return exec("CREATE TABLE IF NOT EXISTS folders (id INTEGER PRIMARY KEY "
-                        "AUTOINCREMENT, name TEXT NOT NULL UNIQUE);");
+            return exec(
+                "CREATE TABLE IF NOT EXISTS folders (id INTEGER PRIMARY KEY "
+                "AUTOINCREMENT, name TEXT NOT NULL UNIQUE);");
         });
     }
     if (ok && version <= 2) {
@@ -265,9 +267,10 @@ void ClipStore::migrate() {
             plain(db_, "ALTER TABLE folders ADD COLUMN deleted INTEGER NOT NULL DEFAULT 0");
             // The migration time in whole seconds, from the store's clock.
             const auto seconds = static_cast<int64_t>(clock_.now());
-            return exec("UPDATE folders SET modified_at = " + sqlNumber(seconds) +
-                        " WHERE modified_at IS NULL;"
-                        "CREATE TABLE IF NOT EXISTS sync_meta (uuid TEXT PRIMARY KEY, record BLOB);");
+            return exec(
+                "UPDATE folders SET modified_at = " + sqlNumber(seconds) +
+                " WHERE modified_at IS NULL;"
+                "CREATE TABLE IF NOT EXISTS sync_meta (uuid TEXT PRIMARY KEY, record BLOB);");
         });
     }
     if (ok && version <= 6) {
@@ -286,7 +289,8 @@ void ClipStore::migrate() {
     // 100,000 clips against 1 ms). A table made before it had them is made again, once.
     bool hadIndex = false;
     {
-        Statement probe(db_, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'clips_fts'");
+        Statement probe(
+            db_, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'clips_fts'");
         if (probe.step() == SQLITE_ROW) {
             hadIndex = true;
             const auto sql = probe.text(0);
@@ -294,13 +298,15 @@ void ClipStore::migrate() {
         }
     }
     if (!hadIndex) plain(db_, "DROP TABLE IF EXISTS clips_fts;");
-    exec("CREATE VIRTUAL TABLE IF NOT EXISTS clips_fts USING fts5(text, content='clips', "
-         "content_rowid='id', prefix='1 2 3');");
+    exec(
+        "CREATE VIRTUAL TABLE IF NOT EXISTS clips_fts USING fts5(text, content='clips', "
+        "content_rowid='id', prefix='1 2 3');");
     if (!hadIndex) exec("INSERT INTO clips_fts(clips_fts) VALUES ('rebuild');");
-    exec("CREATE TRIGGER IF NOT EXISTS clips_ai AFTER INSERT ON clips BEGIN "
-         "INSERT INTO clips_fts(rowid, text) VALUES (new.id, new.text); END;"
-         "CREATE TRIGGER IF NOT EXISTS clips_ad AFTER DELETE ON clips BEGIN "
-         "INSERT INTO clips_fts(clips_fts, rowid, text) VALUES ('delete', old.id, old.text); END;");
+    exec(
+        "CREATE TRIGGER IF NOT EXISTS clips_ai AFTER INSERT ON clips BEGIN "
+        "INSERT INTO clips_fts(rowid, text) VALUES (new.id, new.text); END;"
+        "CREATE TRIGGER IF NOT EXISTS clips_ad AFTER DELETE ON clips BEGIN "
+        "INSERT INTO clips_fts(clips_fts, rowid, text) VALUES ('delete', old.id, old.text); END;");
 
     // Partial indexes for the lists that every search and capture reads, so that none of them
     // scans the whole table. They need the columns of version 5; on an older schema (a ladder
@@ -308,17 +314,21 @@ void ClipStore::migrate() {
     //   the history order, the count pruning and the search's walk of the history (it
     //   holds every column these read, so they never visit the table's rows);
     plain(db_, "DROP INDEX IF EXISTS clips_history;");
-    plain(db_, "CREATE INDEX IF NOT EXISTS clips_recent ON clips(pinned, created_at, name, deleted) "
-               "WHERE name IS NULL AND deleted = 0;");
+    plain(db_,
+          "CREATE INDEX IF NOT EXISTS clips_recent ON clips(pinned, created_at, name, deleted) "
+          "WHERE name IS NULL AND deleted = 0;");
     //   the snippet list, in its order;
-    plain(db_, "CREATE INDEX IF NOT EXISTS clips_snippets ON clips(folder_id, name COLLATE NOCASE) "
-               "WHERE name IS NOT NULL AND deleted = 0;");
+    plain(db_,
+          "CREATE INDEX IF NOT EXISTS clips_snippets ON clips(folder_id, name COLLATE NOCASE) "
+          "WHERE name IS NOT NULL AND deleted = 0;");
     //   the snippets and pinned clips that head the full-text results;
-    plain(db_, "CREATE INDEX IF NOT EXISTS clips_marked ON clips(created_at) "
-               "WHERE deleted = 0 AND (name IS NOT NULL OR pinned = 1);");
+    plain(db_,
+          "CREATE INDEX IF NOT EXISTS clips_marked ON clips(created_at) "
+          "WHERE deleted = 0 AND (name IS NOT NULL OR pinned = 1);");
     //   the tag matches;
-    plain(db_, "CREATE INDEX IF NOT EXISTS clips_tagged ON clips(created_at) "
-               "WHERE tags IS NOT NULL AND deleted = 0;");
+    plain(db_,
+          "CREATE INDEX IF NOT EXISTS clips_tagged ON clips(created_at) "
+          "WHERE tags IS NOT NULL AND deleted = 0;");
     //   sync and the archive import, which look every record up by uuid.
     plain(db_, "CREATE INDEX IF NOT EXISTS clips_uuid ON clips(uuid);");
 }
@@ -337,18 +347,22 @@ void ClipStore::emptyTrash() {
         const std::string name = file.filename().string();
         const auto dash = name.find('-');
         int64_t id = 0;
-        const auto parsed = std::from_chars(name.data(), name.data() + (dash == std::string::npos ? 0 : dash), id);
-        if (dash == std::string::npos || parsed.ec != std::errc() || parsed.ptr != name.data() + dash) {
+        const auto parsed =
+            std::from_chars(name.data(), name.data() + (dash == std::string::npos ? 0 : dash), id);
+        if (dash == std::string::npos || parsed.ec != std::errc() ||
+            parsed.ptr != name.data() + dash) {
             fs::remove(file, error);
             continue;
         }
-        Statement statement(db_, "SELECT deleted, image_path FROM clips WHERE id = " + sqlNumber(id));
+        Statement statement(db_,
+                            "SELECT deleted, image_path FROM clips WHERE id = " + sqlNumber(id));
         const int rc = statement.step();
         if (rc == SQLITE_ROW && statement.integer(0) != 1) {
             // Live again (restored, or revived by a newer remote record) while its file was
             // still in the trash: put the file back where the row expects it.
             const auto path = statement.text(1);
-            if (path && !path->empty() && !fs::exists(*path, error) && moveFile(file, *path)) continue;
+            if (path && !path->empty() && !fs::exists(*path, error) && moveFile(file, *path))
+                continue;
             fs::remove(file, error);
         } else if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
             fs::remove(file, error);
@@ -357,7 +371,9 @@ void ClipStore::emptyTrash() {
     }
 }
 
-void ClipStore::notifyChangeLocked() { pendingPosts_.push_back(remoteOperation_); }
+void ClipStore::notifyChangeLocked() {
+    pendingPosts_.push_back(remoteOperation_);
+}
 
 // ---- Writes -------------------------------------------------------------------------------
 
@@ -403,8 +419,10 @@ std::optional<ClipItem> ClipStore::insert(const std::string& text, ClipKind kind
     // would name an earlier clip, which callers would then change.
     if (!statement.run()) return std::nullopt;
     const int64_t id = sqlite3_last_insert_rowid(db_);
-    if (countKnown) ++*historyCount_;
-    else historyCount_.reset();
+    if (countKnown)
+        ++*historyCount_;
+    else
+        historyCount_.reset();
     std::vector<std::string> prunedImages = enforceRetentionLocked();
     if (!transaction.commit()) {
         historyCount_.reset();
@@ -448,7 +466,8 @@ std::vector<std::string> ClipStore::enforceRetentionLocked() {
     // commit, ours or another connection's). Then the pruning touches only the clips beyond
     // the limit, the oldest ones, instead of stepping over the newest 10,000 on every insert.
     if (!historyCount_) {
-        Statement count(db_, "SELECT COUNT(*) FROM clips WHERE name IS NULL AND pinned = 0 AND deleted = 0");
+        Statement count(
+            db_, "SELECT COUNT(*) FROM clips WHERE name IS NULL AND pinned = 0 AND deleted = 0");
         if (count.step() != SQLITE_ROW) return images;
         historyCount_ = count.integer(0);
     }
@@ -458,7 +477,8 @@ std::vector<std::string> ClipStore::enforceRetentionLocked() {
     // disk before, where nothing would ever remove them).
     Statement select(db_,
                      "SELECT id, image_path FROM clips WHERE name IS NULL AND pinned = 0 AND "
-                     "deleted = 0 ORDER BY created_at ASC LIMIT " + sqlNumber(excess));
+                     "deleted = 0 ORDER BY created_at ASC LIMIT " +
+                         sqlNumber(excess));
     std::string ids;
     int64_t selected = 0;
     while (select.step() == SQLITE_ROW) {
@@ -467,8 +487,8 @@ std::vector<std::string> ClipStore::enforceRetentionLocked() {
         if (auto path = select.text(1); path && !path->empty()) images.push_back(*path);
         ++selected;
     }
-    if (ids.empty() || !exec("UPDATE clips SET deleted = 1, modified_at = " + sqlNumber(clock_.now()) +
-                             " WHERE id IN (" + ids + ");")) {
+    if (ids.empty() || !exec("UPDATE clips SET deleted = 1, modified_at = " +
+                             sqlNumber(clock_.now()) + " WHERE id IN (" + ids + ");")) {
         historyCount_.reset();
         return {};
     }
@@ -498,15 +518,15 @@ int64_t ClipStore::createSnippet(const std::string& name, const std::string& tex
 }
 
 void ClipStore::touchLocked(int64_t id) {
-    exec("UPDATE clips SET modified_at = " + sqlNumber(clock_.now()) + " WHERE id = " +
-         sqlNumber(id) + ";");
+    exec("UPDATE clips SET modified_at = " + sqlNumber(clock_.now()) +
+         " WHERE id = " + sqlNumber(id) + ";");
     notifyChangeLocked();
 }
 
 void ClipStore::setPinned(int64_t id, bool pinned) {
     Operation operation(*this);
-    exec(std::string("UPDATE clips SET pinned = ") + (pinned ? "1" : "0") + " WHERE id = " +
-         sqlNumber(id) + ";");
+    exec(std::string("UPDATE clips SET pinned = ") + (pinned ? "1" : "0") +
+         " WHERE id = " + sqlNumber(id) + ";");
     touchLocked(id);
 }
 
@@ -514,8 +534,9 @@ void ClipStore::promoteToSnippet(int64_t id, const std::string& name,
                                  const std::optional<std::string>& keyword,
                                  std::optional<int64_t> folderId) {
     Operation operation(*this);
-    Statement statement(db_, "UPDATE clips SET name = ?, keyword = ?, folder_id = ?, "
-                             "expires_at = NULL WHERE id = ?");
+    Statement statement(db_,
+                        "UPDATE clips SET name = ?, keyword = ?, folder_id = ?, "
+                        "expires_at = NULL WHERE id = ?");
     statement.bind(1, std::string_view(name));
     statement.bind(2, nonEmpty(keyword));
     statement.bind(3, folderId);
@@ -535,12 +556,15 @@ void ClipStore::setTags(int64_t id, const std::vector<std::string>& tags) {
     Operation operation(*this);
     std::vector<std::string> normalised;
     for (const auto& tag : tags) {
-        std::string value = base::text::toLower(base::text::trimSpacesAndTabs(detail::storedText(tag)));
+        std::string value =
+            base::text::toLower(base::text::trimSpacesAndTabs(detail::storedText(tag)));
         if (!value.empty()) normalised.push_back(std::move(value));
     }
     Statement statement(db_, "UPDATE clips SET tags = ? WHERE id = ?");
-    if (normalised.empty()) statement.bindNull(1);
-    else statement.bind(1, std::string_view(joinTags(normalised)));
+    if (normalised.empty())
+        statement.bindNull(1);
+    else
+        statement.bind(1, std::string_view(joinTags(normalised)));
     statement.bind(2, id);
     statement.run();
     touchLocked(id);
@@ -553,7 +577,8 @@ bool ClipStore::replaceTextLocked(int64_t id, const std::string& text) {
     const std::string where = " WHERE id = " + sqlNumber(id);
     Savepoint transaction(db_);
     if (!exec("INSERT INTO clips_fts(clips_fts, rowid, text) SELECT 'delete', id, text "
-              "FROM clips" + where + ";")) {
+              "FROM clips" +
+              where + ";")) {
         return false;
     }
     Statement statement(db_, "UPDATE clips SET text = ? WHERE id = ?");
@@ -618,8 +643,9 @@ void ClipStore::enforceAgeRetention(int maxAgeDays) {
     Operation operation(*this);
     if (maxAgeDays <= 0) return;
     const Time cutoff = clock_.now() - static_cast<double>(maxAgeDays) * 86400.0;
-    const std::string where = " WHERE created_at < " + sqlNumber(cutoff) +
-                              " AND pinned = 0 AND name IS NULL AND folder_id IS NULL AND deleted = 0";
+    const std::string where =
+        " WHERE created_at < " + sqlNumber(cutoff) +
+        " AND pinned = 0 AND name IS NULL AND folder_id IS NULL AND deleted = 0";
     Statement select(db_, "SELECT image_path FROM clips" + where);
     bool any = false;
     std::vector<std::string> images;

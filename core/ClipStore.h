@@ -251,7 +251,7 @@ private:
     sqlite3* db_ = nullptr;
 
     mutable std::recursive_mutex mutex_;
-    int depth_ = 0;            // nesting of Operation on the owning thread; under mutex_
+    int depth_ = 0;                   // nesting of Operation on the owning thread; under mutex_
     std::vector<bool> pendingPosts_;  // notifications (remote or not) for the outermost end
     bool remoteOperation_ = false;    // the outermost operation is a remote apply
     int retentionLimit_ = 10000;

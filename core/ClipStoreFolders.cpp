@@ -35,8 +35,9 @@ std::vector<std::string> pathLevels(std::string_view path) {
 }  // namespace
 
 std::vector<ClipFolder> ClipStore::foldersLocked() {
-    Statement statement(db_, "SELECT id, name, parent_id, uuid, color FROM folders WHERE "
-                             "deleted = 0 ORDER BY name COLLATE NOCASE, id");
+    Statement statement(db_,
+                        "SELECT id, name, parent_id, uuid, color FROM folders WHERE "
+                        "deleted = 0 ORDER BY name COLLATE NOCASE, id");
     std::vector<ClipFolder> folders;
     while (statement.step() == SQLITE_ROW) {
         ClipFolder folder;
@@ -101,8 +102,9 @@ ClipFolder ClipStore::folder(const std::string& path) {
             created.name = level;
             created.parentId = parent;
             created.uuid = base::newUuid();
-            Statement insert(db_, "INSERT INTO folders (name, parent_id, uuid, modified_at) "
-                                  "VALUES (?, ?, ?, ?)");
+            Statement insert(db_,
+                             "INSERT INTO folders (name, parent_id, uuid, modified_at) "
+                             "VALUES (?, ?, ?, ?)");
             insert.bind(1, std::string_view(created.name));
             insert.bind(2, parent);
             insert.bind(3, std::string_view(created.uuid));
@@ -121,8 +123,8 @@ ClipFolder ClipStore::folder(const std::string& path) {
 }
 
 void ClipStore::touchFolderLocked(int64_t id) {
-    exec("UPDATE folders SET modified_at = " + sqlNumber(clock_.now()) + " WHERE id = " +
-         sqlNumber(id) + ";");
+    exec("UPDATE folders SET modified_at = " + sqlNumber(clock_.now()) +
+         " WHERE id = " + sqlNumber(id) + ";");
     notifyChangeLocked();
 }
 
@@ -147,8 +149,9 @@ void ClipStore::setFolderColor(int64_t id, const std::optional<std::string>& col
 bool ClipStore::moveFolder(int64_t id, std::optional<int64_t> parentId) {
     Operation operation(*this);
     if (parentId && descendantIdsLocked(id).count(*parentId)) return false;
-    exec("UPDATE folders SET parent_id = " + (parentId ? sqlNumber(*parentId) : std::string("NULL")) +
-         " WHERE id = " + sqlNumber(id) + ";");
+    exec("UPDATE folders SET parent_id = " +
+         (parentId ? sqlNumber(*parentId) : std::string("NULL")) + " WHERE id = " + sqlNumber(id) +
+         ";");
     touchFolderLocked(id);
     return true;
 }
@@ -167,8 +170,8 @@ bool ClipStore::deleteFolderLocked(int64_t id) {
          " WHERE parent_id = " + sqlNumber(id) + ";");
     exec("UPDATE clips SET folder_id = " + target + ", modified_at = " + now +
          " WHERE folder_id = " + sqlNumber(id) + ";");
-    return exec("UPDATE folders SET deleted = 1, modified_at = " + now + " WHERE id = " +
-                sqlNumber(id) + ";");
+    return exec("UPDATE folders SET deleted = 1, modified_at = " + now +
+                " WHERE id = " + sqlNumber(id) + ";");
 }
 
 void ClipStore::deleteFolder(int64_t id) {

@@ -1,8 +1,8 @@
 // The reading operations of ClipStore: lists, search, lookups and counts. None of them
 // changes the database or posts a notification.
 #include <algorithm>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -114,8 +114,8 @@ std::vector<ClipItem> ClipStore::fetchSnippetsLocked() {
 }
 
 std::optional<ClipItem> ClipStore::clipLocked(int64_t id) {
-    Statement statement(db_, std::string("SELECT ") + kColumns + " FROM clips WHERE id = " +
-                                 sqlNumber(id));
+    Statement statement(
+        db_, std::string("SELECT ") + kColumns + " FROM clips WHERE id = " + sqlNumber(id));
     auto items = rows(statement.release());
     if (items.empty()) return std::nullopt;
     return std::move(items.front());
@@ -206,8 +206,9 @@ std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, i
     std::vector<int64_t> window;  // newest id first
     bool complete = true;
     {
-        Statement matches(db_, "SELECT rowid FROM clips_fts WHERE clips_fts MATCH ? ORDER BY rowid DESC LIMIT " +
-                                   sqlNumber(kMatchWindow));
+        Statement matches(
+            db_, "SELECT rowid FROM clips_fts WHERE clips_fts MATCH ? ORDER BY rowid DESC LIMIT " +
+                     sqlNumber(kMatchWindow));
         matches.bind(1, std::string_view(expression));
         int rc;
         while ((rc = matches.step()) == SQLITE_ROW) window.push_back(matches.integer(0));
@@ -236,11 +237,14 @@ std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, i
 
     std::vector<Hit> hits;
     {
-        Statement marked(db_, "SELECT id, name IS NOT NULL, pinned, created_at FROM clips "
-                              "WHERE deleted = 0 AND (name IS NOT NULL OR pinned = 1)");
+        Statement marked(db_,
+                         "SELECT id, name IS NOT NULL, pinned, created_at FROM clips "
+                         "WHERE deleted = 0 AND (name IS NOT NULL OR pinned = 1)");
         while (marked.step() == SQLITE_ROW) {
             const int64_t id = marked.integer(0);
-            if (matches(id)) hits.push_back({id, marked.integer(1) == 1, marked.integer(2) == 1, marked.real(3)});
+            if (matches(id))
+                hits.push_back(
+                    {id, marked.integer(1) == 1, marked.integer(2) == 1, marked.real(3)});
         }
     }
     std::stable_sort(hits.begin(), hits.end(), byOrder);
@@ -249,17 +253,19 @@ std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, i
     const std::string history = "deleted = 0 AND name IS NULL AND pinned = 0";
     if (hits.size() < wanted && complete) {
         // By row id: an index walk here would visit every history clip.
-        Statement found(db_, "SELECT id, created_at FROM clips NOT INDEXED WHERE id IN (" + idList(window) +
-                                 ") AND " + history);
+        Statement found(db_, "SELECT id, created_at FROM clips NOT INDEXED WHERE id IN (" +
+                                 idList(window) + ") AND " + history);
         std::vector<Hit> recent;
-        while (found.step() == SQLITE_ROW) recent.push_back({found.integer(0), false, false, found.real(1)});
+        while (found.step() == SQLITE_ROW)
+            recent.push_back({found.integer(0), false, false, found.real(1)});
         std::stable_sort(recent.begin(), recent.end(), byOrder);
         for (const Hit& hit : recent) {
             if (hits.size() >= wanted) break;
             hits.push_back(hit);
         }
     } else if (hits.size() < wanted) {
-        Statement walk(db_, "SELECT id, created_at FROM clips WHERE " + history + " ORDER BY created_at DESC");
+        Statement walk(
+            db_, "SELECT id, created_at FROM clips WHERE " + history + " ORDER BY created_at DESC");
         while (hits.size() < wanted && walk.step() == SQLITE_ROW) {
             const int64_t id = walk.integer(0);
             if (matches(id)) hits.push_back({id, false, false, walk.real(1)});
@@ -273,11 +279,12 @@ std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, i
         position.emplace(hit.id, ids.size());
         ids.push_back(hit.id);
     }
-    Statement rowsOfHits(db_, std::string("SELECT ") + kColumns + " FROM clips NOT INDEXED WHERE id IN (" +
-                                  idList(ids) + ")");
+    Statement rowsOfHits(db_, std::string("SELECT ") + kColumns +
+                                  " FROM clips NOT INDEXED WHERE id IN (" + idList(ids) + ")");
     std::vector<ClipItem> items = rows(rowsOfHits.release());
-    std::sort(items.begin(), items.end(),
-              [&](const ClipItem& a, const ClipItem& b) { return position[a.id] < position[b.id]; });
+    std::sort(items.begin(), items.end(), [&](const ClipItem& a, const ClipItem& b) {
+        return position[a.id] < position[b.id];
+    });
     return items;
 }
 
@@ -308,7 +315,8 @@ std::vector<ClipItem> ClipStore::search(const std::string& rawQuery, int limit) 
     std::vector<ClipItem> front;
     for (auto& snippet : fetchSnippetsLocked()) {
         const bool matches =
-            (snippet.name && base::text::containsCanonical(base::text::toLower(*snippet.name), lowered)) ||
+            (snippet.name &&
+             base::text::containsCanonical(base::text::toLower(*snippet.name), lowered)) ||
             (snippet.keyword &&
              base::text::containsCanonical(base::text::toLower(*snippet.keyword), lowered));
         if (matches && ids.insert(snippet.id).second) front.push_back(std::move(snippet));
@@ -317,10 +325,11 @@ std::vector<ClipItem> ClipStore::search(const std::string& rawQuery, int limit) 
     std::string_view tag(lowered);
     if (!tag.empty() && tag.front() == '#') tag.remove_prefix(1);
     if (!tag.empty()) {
-        Statement statement(db_, std::string("SELECT ") + kColumns +
-                                     " FROM clips WHERE tags IS NOT NULL AND tags LIKE ? AND deleted = 0\n"
-                                     "ORDER BY created_at DESC LIMIT " +
-                                     sqlNumber(static_cast<int64_t>(limit)));
+        Statement statement(
+            db_, std::string("SELECT ") + kColumns +
+                     " FROM clips WHERE tags IS NOT NULL AND tags LIKE ? AND deleted = 0\n"
+                     "ORDER BY created_at DESC LIMIT " +
+                     sqlNumber(static_cast<int64_t>(limit)));
         statement.bind(1, std::string_view("%" + std::string(tag) + "%"));
         for (auto& item : rows(statement.release())) {
             if (ids.insert(item.id).second) front.push_back(std::move(item));
@@ -361,8 +370,9 @@ std::vector<std::string> ClipStore::allTags(int limit) {
 
 std::vector<ClipStore::KindCount> ClipStore::kindCounts() {
     Operation operation(*this);
-    Statement statement(db_, "SELECT kind, COUNT(*) FROM clips WHERE deleted = 0\n"
-                             "GROUP BY kind ORDER BY COUNT(*) DESC");
+    Statement statement(db_,
+                        "SELECT kind, COUNT(*) FROM clips WHERE deleted = 0\n"
+                        "GROUP BY kind ORDER BY COUNT(*) DESC");
     std::vector<KindCount> result;
     while (statement.step() == SQLITE_ROW) {
         const auto raw = statement.text(0);
@@ -374,14 +384,15 @@ std::vector<ClipStore::KindCount> ClipStore::kindCounts() {
 
 std::vector<ClipStore::SourceAppCount> ClipStore::sourceAppCounts(int limit) {
     Operation operation(*this);
-    Statement statement(db_, "SELECT source_app, source_bundle_id, COUNT(*) FROM clips\n"
-                             "WHERE deleted = 0 AND source_app IS NOT NULL\n"
-                             "GROUP BY source_app ORDER BY COUNT(*) DESC LIMIT " +
-                                 sqlNumber(static_cast<int64_t>(limit)));
+    Statement statement(db_,
+                        "SELECT source_app, source_bundle_id, COUNT(*) FROM clips\n"
+                        "WHERE deleted = 0 AND source_app IS NOT NULL\n"
+                        "GROUP BY source_app ORDER BY COUNT(*) DESC LIMIT " +
+                            sqlNumber(static_cast<int64_t>(limit)));
     std::vector<SourceAppCount> result;
     while (statement.step() == SQLITE_ROW) {
-        result.push_back({statement.text(0).value_or(std::string()), statement.text(1),
-                          statement.integer(2)});
+        result.push_back(
+            {statement.text(0).value_or(std::string()), statement.text(1), statement.integer(2)});
     }
     return result;
 }

@@ -22,7 +22,9 @@ std::string storedText(std::string_view text);
 
 // Integers and doubles written into statement text: decimal integers; doubles in the shortest
 // form that reads back to the same value, independent of the locale.
-inline std::string sqlNumber(int64_t value) { return std::to_string(value); }
+inline std::string sqlNumber(int64_t value) {
+    return std::to_string(value);
+}
 inline std::string sqlNumber(double value) {
     // Infinities and NaN have no SQL literal; NULL compares as unknown, so such a bound
     // matches no row instead of breaking the statement.
@@ -35,7 +37,8 @@ inline std::string sqlNumber(double value) {
 class Statement {
 public:
     Statement(sqlite3* db, std::string_view sql) {
-        if (db) sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &statement_, nullptr);
+        if (db)
+            sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &statement_, nullptr);
     }
     ~Statement() { sqlite3_finalize(statement_); }
     Statement(const Statement&) = delete;
@@ -57,18 +60,24 @@ public:
                           SQLITE_TRANSIENT);
     }
     void bind(int index, const std::optional<std::string>& text) {
-        if (text) bind(index, std::string_view(*text));
-        else sqlite3_bind_null(statement_, index);
+        if (text)
+            bind(index, std::string_view(*text));
+        else
+            sqlite3_bind_null(statement_, index);
     }
     void bind(int index, int64_t value) { sqlite3_bind_int64(statement_, index, value); }
     void bind(int index, std::optional<int64_t> value) {
-        if (value) sqlite3_bind_int64(statement_, index, *value);
-        else sqlite3_bind_null(statement_, index);
+        if (value)
+            sqlite3_bind_int64(statement_, index, *value);
+        else
+            sqlite3_bind_null(statement_, index);
     }
     void bind(int index, double value) { sqlite3_bind_double(statement_, index, value); }
     void bind(int index, std::optional<double> value) {
-        if (value) sqlite3_bind_double(statement_, index, *value);
-        else sqlite3_bind_null(statement_, index);
+        if (value)
+            sqlite3_bind_double(statement_, index, *value);
+        else
+            sqlite3_bind_null(statement_, index);
     }
     void bindBlob(int index, const void* data, int size) {
         sqlite3_bind_blob(statement_, index, data, size, SQLITE_TRANSIENT);
@@ -95,7 +104,8 @@ private:
 class Savepoint {
 public:
     explicit Savepoint(sqlite3* db) : db_(db) {
-        active_ = db_ && sqlite3_exec(db_, "SAVEPOINT store_op", nullptr, nullptr, nullptr) == SQLITE_OK;
+        active_ =
+            db_ && sqlite3_exec(db_, "SAVEPOINT store_op", nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     ~Savepoint() {
         if (active_) rollback();
@@ -103,7 +113,8 @@ public:
     bool commit() {
         if (!active_) return false;
         active_ = false;
-        if (sqlite3_exec(db_, "RELEASE store_op", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+        if (sqlite3_exec(db_, "RELEASE store_op", nullptr, nullptr, nullptr) == SQLITE_OK)
+            return true;
         rollback();
         return false;
     }

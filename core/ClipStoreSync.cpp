@@ -45,7 +45,9 @@ std::optional<std::string> nonEmpty(const std::optional<std::string>& text) {
 bool writeFile(const fs::path& path, const ClipStore::Bytes& bytes) {
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (out)
+            out.write(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size()));
         if (out && out.flush()) return true;
     }
     std::error_code ignored;
@@ -57,22 +59,25 @@ bool writeFile(const fs::path& path, const ClipStore::Bytes& bytes) {
 
 std::vector<ClipItem> ClipStore::clipsChangedSince(Time since) {
     Operation operation(*this);
-    Statement statement(db_, std::string("SELECT ") + kColumns + " FROM clips\nWHERE modified_at > " +
-                                 sqlNumber(since) + " AND expires_at IS NULL AND uuid IS NOT NULL");
+    Statement statement(db_, std::string("SELECT ") + kColumns +
+                                 " FROM clips\nWHERE modified_at > " + sqlNumber(since) +
+                                 " AND expires_at IS NULL AND uuid IS NOT NULL");
     return rows(statement.release());
 }
 
 std::vector<ClipStore::SyncFolder> ClipStore::foldersChangedSince(Time since) {
     Operation operation(*this);
-    Statement statement(db_, std::string("SELECT ") + kFolderSyncColumns + " FROM folders\nWHERE modified_at > " +
-                                 sqlNumber(since) + " AND uuid IS NOT NULL");
+    Statement statement(db_, std::string("SELECT ") + kFolderSyncColumns +
+                                 " FROM folders\nWHERE modified_at > " + sqlNumber(since) +
+                                 " AND uuid IS NOT NULL");
     std::vector<SyncFolder> result;
     while (statement.step() == SQLITE_ROW) result.push_back(syncFolderFrom(statement));
     return result;
 }
 
 std::optional<ClipStore::SyncFolder> ClipStore::anyFolderLocked(const std::string& uuid) {
-    Statement statement(db_, std::string("SELECT ") + kFolderSyncColumns + " FROM folders WHERE uuid = ?");
+    Statement statement(
+        db_, std::string("SELECT ") + kFolderSyncColumns + " FROM folders WHERE uuid = ?");
     statement.bind(1, std::string_view(uuid));
     if (statement.step() != SQLITE_ROW) return std::nullopt;
     return syncFolderFrom(statement);
@@ -115,10 +120,11 @@ void ClipStore::applyRemoteFolder(const std::string& uuid, const std::string& na
         }
     }
 
-    Statement statement(db_, existing ? "UPDATE folders SET name = ?, parent_id = ?, modified_at = ?, "
-                                        "deleted = 0 WHERE uuid = ?"
-                                      : "INSERT INTO folders (name, parent_id, uuid, modified_at) "
-                                        "VALUES (?, ?, ?, ?)");
+    Statement statement(db_, existing
+                                 ? "UPDATE folders SET name = ?, parent_id = ?, modified_at = ?, "
+                                   "deleted = 0 WHERE uuid = ?"
+                                 : "INSERT INTO folders (name, parent_id, uuid, modified_at) "
+                                   "VALUES (?, ?, ?, ?)");
     statement.bind(1, std::string_view(name));
     statement.bind(2, parentId);
     if (existing) {
@@ -170,10 +176,11 @@ void ClipStore::applyRemoteClip(const std::string& uuid, ClipKind kind, const st
     Savepoint transaction(db_);
     bool ok = false;
     if (!existing) {
-        Statement insert(db_,
-                         "INSERT INTO clips (text, kind, created_at, source_app, pinned, name, keyword,\n"
-                         "    folder_id, tags, image_path, uuid, modified_at)\n"
-                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        Statement insert(
+            db_,
+            "INSERT INTO clips (text, kind, created_at, source_app, pinned, name, keyword,\n"
+            "    folder_id, tags, image_path, uuid, modified_at)\n"
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         insert.bind(1, std::string_view(text));
         insert.bind(2, rawValue(kind));
         insert.bind(3, createdAt);
@@ -190,10 +197,11 @@ void ClipStore::applyRemoteClip(const std::string& uuid, ClipKind kind, const st
     } else {
         ok = replaceTextLocked(existing->id, text);
         if (ok) {
-            Statement update(db_,
-                             "UPDATE clips SET kind = ?, source_app = ?, pinned = ?, name = ?,\n"
-                             "    keyword = ?, folder_id = ?, tags = ?, image_path = COALESCE(?, image_path),\n"
-                             "    modified_at = ?, deleted = 0\nWHERE id = ?");
+            Statement update(
+                db_,
+                "UPDATE clips SET kind = ?, source_app = ?, pinned = ?, name = ?,\n"
+                "    keyword = ?, folder_id = ?, tags = ?, image_path = COALESCE(?, image_path),\n"
+                "    modified_at = ?, deleted = 0\nWHERE id = ?");
             update.bind(1, rawValue(kind));
             update.bind(2, sourceApp);
             update.bind(3, static_cast<int64_t>(pinned ? 1 : 0));
@@ -265,10 +273,11 @@ std::optional<int64_t> ClipStore::insertImported(
     for (const auto& tag : tags) {
         joinedTags = joinedTags ? *joinedTags + "," + tag : tag;
     }
-    Statement statement(db_,
-                        "INSERT INTO clips (text, kind, created_at, source_app, pinned, name, keyword,\n"
-                        "    folder_id, tags, image_path, uuid, modified_at, source_bundle_id)\n"
-                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Statement statement(
+        db_,
+        "INSERT INTO clips (text, kind, created_at, source_app, pinned, name, keyword,\n"
+        "    folder_id, tags, image_path, uuid, modified_at, source_bundle_id)\n"
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     statement.bind(1, std::string_view(text));
     statement.bind(2, rawValue(kind));
     statement.bind(3, createdAt);

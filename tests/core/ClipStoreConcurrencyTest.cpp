@@ -32,8 +32,8 @@ TEST_F(ClipStoreConcurrencyTest, FourThreadsLoseNothingAndNeverDeadlock) {
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < kPerThread; ++i) {
-                const auto item = store->insert("thread" + std::to_string(t) + " item " + std::to_string(i),
-                                                ClipKind::text);
+                const auto item = store->insert(
+                    "thread" + std::to_string(t) + " item " + std::to_string(i), ClipKind::text);
                 if (item) inserted[t].push_back(item->id);
                 store->search("thread" + std::to_string(t), 20);
                 if (i % 3 == 2) store->deleteClip(inserted[t][inserted[t].size() - 2]);

@@ -39,8 +39,9 @@ TEST_F(ClipStoreFoldersTest, FolderNamedCreatesLevelsOnceAndFindsThemWithoutCase
     EXPECT_TRUE(base::isProgramMadeIdentity(clients.uuid));
     EXPECT_FALSE(clients.color);
     EXPECT_EQ(store->path(clients), "Work/Clients");
-    EXPECT_EQ(raw().real("SELECT modified_at FROM folders WHERE id = " + std::to_string(clients.id)),
-              clock.now());
+    EXPECT_EQ(
+        raw().real("SELECT modified_at FROM folders WHERE id = " + std::to_string(clients.id)),
+        clock.now());
 
     EXPECT_EQ(store->folder("work/clients"), clients);
     EXPECT_EQ(store->folder("WORK//CLIENTS/"), clients);
@@ -62,6 +63,21 @@ TEST_F(ClipStoreFoldersTest, PathsWithoutALevelStoreNothing) {
     }
     EXPECT_TRUE(store->folders().empty());
     EXPECT_EQ(takePosts(), 0);
+}
+
+// Callers file clips into the returned id: a level that cannot be stored must not hand out
+// the id of some earlier row.
+TEST_F(ClipStoreFoldersTest, FolderNamedWhoseInsertFailsYieldsAnUnsavedValue) {
+    const ClipFolder work = store->folder("Work");
+    store->createSnippet("s", "t");  // the connection's last row id is now a clip's
+    raw().exec(
+        "CREATE TRIGGER refuse BEFORE INSERT ON folders BEGIN SELECT RAISE(ABORT, 'no'); END;");
+    takePosts();
+    const ClipFolder result = store->folder("Work/New");
+    EXPECT_EQ(result.id, 0);
+    EXPECT_EQ(result.name, "Work/New");
+    EXPECT_EQ(takePosts(), 0);
+    EXPECT_EQ(store->folder("work").id, work.id);  // existing levels are still found
 }
 
 TEST_F(ClipStoreFoldersTest, SiblingsEqualWithoutCaseMatchTheFirstListed) {
@@ -94,7 +110,8 @@ TEST_F(ClipStoreFoldersTest, RenameColourAndMoveTouchAndPost) {
     store->setFolderColor(b.id, std::nullopt);
     EXPECT_FALSE(byId(b.id).color);
     EXPECT_EQ(takePosts(), 2);
-    EXPECT_EQ(raw().real("SELECT modified_at FROM folders WHERE id = " + std::to_string(b.id)), clock.now());
+    EXPECT_EQ(raw().real("SELECT modified_at FROM folders WHERE id = " + std::to_string(b.id)),
+              clock.now());
     store->renameFolder(9999, "none");
     store->setFolderColor(9999, std::string("red"));
     EXPECT_EQ(takePosts(), 2);
@@ -157,8 +174,10 @@ TEST_F(ClipStoreFoldersTest, WalksEndOnParentLoops) {
     const int64_t a = *b.parentId;
     const ClipFolder c = store->folder("C");
     // A loop A -> B -> A, and C -> C, as a remote record or an old store can leave them.
-    raw().exec("UPDATE folders SET parent_id = " + std::to_string(b.id) + " WHERE id = " + std::to_string(a));
-    raw().exec("UPDATE folders SET parent_id = " + std::to_string(c.id) + " WHERE id = " + std::to_string(c.id));
+    raw().exec("UPDATE folders SET parent_id = " + std::to_string(b.id) +
+               " WHERE id = " + std::to_string(a));
+    raw().exec("UPDATE folders SET parent_id = " + std::to_string(c.id) +
+               " WHERE id = " + std::to_string(c.id));
     EXPECT_EQ(store->path(byId(b.id)), "A/B");
     EXPECT_EQ(store->path(byId(a)), "B/A");
     EXPECT_EQ(store->path(byId(c.id)), "C");

@@ -44,8 +44,10 @@ TEST_F(ClipStoreQueryTest, HistoryAndSnippetListsOrder) {
     snippet("echo", "s5", std::nullopt);
     EXPECT_EQ(texts(store->fetchHistory(10)), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(texts(store->fetchHistory(1)), (std::vector<std::string>{"a"}));
-    EXPECT_EQ(texts(store->fetchSnippets()), (std::vector<std::string>{"s5", "s3", "s4", "s2", "s1"}));
-    EXPECT_EQ(texts(store->allClips()), (std::vector<std::string>{"s5", "s4", "s3", "s2", "s1", "b", "a"}));
+    EXPECT_EQ(texts(store->fetchSnippets()),
+              (std::vector<std::string>{"s5", "s3", "s4", "s2", "s1"}));
+    EXPECT_EQ(texts(store->allClips()),
+              (std::vector<std::string>{"s5", "s4", "s3", "s2", "s1", "b", "a"}));
 }
 
 TEST_F(ClipStoreQueryTest, LookupsFindDeletedClipsAndKeywordsMatchExactly) {
@@ -93,9 +95,13 @@ TEST_F(ClipStoreQueryTest, FullTextMatchesWordPrefixesInAnyOrder) {
         {"accents_folded", "cafe", {"caf\u00e9 latte"}},
         {"quote_in_second_word", "say \"hi", {"say \"hi\" there"}},
         {"lone_quote", "\"", {}},
-        {"operator_words_literal", "AND NEAR", {"year AND NEAR OR NOT col:x ^caret -minus (paren)"}},
+        {"operator_words_literal",
+         "AND NEAR",
+         {"year AND NEAR OR NOT col:x ^caret -minus (paren)"}},
         {"column_filter_literal", "col:x", {"year AND NEAR OR NOT col:x ^caret -minus (paren)"}},
-        {"caret_minus_paren_literal", "^caret -minus (paren", {"year AND NEAR OR NOT col:x ^caret -minus (paren)"}},
+        {"caret_minus_paren_literal",
+         "^caret -minus (paren",
+         {"year AND NEAR OR NOT col:x ^caret -minus (paren)"}},
         {"only_operator", "OR", {"year AND NEAR OR NOT col:x ^caret -minus (paren)"}},
         {"star_alone", "*", {}},
         {"spaces_only", "   ", {}},
@@ -126,9 +132,12 @@ TEST_F(ClipStoreQueryTest, FullTextOrderEqualsASortOfAllMatches) {
     std::mt19937 random(7);
     const char* words[] = {"alpha", "beta", "gamma"};
     for (int i = 0; i < kClips; ++i) {
-        std::string text = std::string(words[random() % 3]) + " " + words[random() % 3] + " n" + std::to_string(i);
-        if (random() % 40 == 0) store->createSnippet("s" + std::to_string(i), text);
-        else add(text);
+        std::string text =
+            std::string(words[random() % 3]) + " " + words[random() % 3] + " n" + std::to_string(i);
+        if (random() % 40 == 0)
+            store->createSnippet("s" + std::to_string(i), text);
+        else
+            add(text);
     }
     // Creation times that no longer follow the ids, distinct so that the order is defined;
     // some pinned and some deleted clips.
@@ -156,17 +165,23 @@ TEST_F(ClipStoreQueryTest, FullTextOrderEqualsASortOfAllMatches) {
             while (start <= q.size()) {
                 size_t space = q.find(' ', start);
                 if (space == std::string::npos) space = q.size();
-                if (space > start) match += (match.empty() ? "" : " ") + ("\"" + q.substr(start, space - start) + "\"*");
+                if (space > start)
+                    match += (match.empty() ? "" : " ") +
+                             ("\"" + q.substr(start, space - start) + "\"*");
                 start = space + 1;
             }
-            sqlite3_prepare_v2(db,
-                               ("SELECT c.text FROM clips_fts f JOIN clips c ON c.id = f.rowid WHERE clips_fts "
-                                "MATCH ? AND c.deleted = 0 ORDER BY (c.name IS NOT NULL) DESC, c.pinned DESC, "
-                                "c.created_at DESC LIMIT " + std::to_string(limit)).c_str(),
-                               -1, &statement, nullptr);
+            sqlite3_prepare_v2(
+                db,
+                ("SELECT c.text FROM clips_fts f JOIN clips c ON c.id = f.rowid WHERE clips_fts "
+                 "MATCH ? AND c.deleted = 0 ORDER BY (c.name IS NOT NULL) DESC, c.pinned DESC, "
+                 "c.created_at DESC LIMIT " +
+                 std::to_string(limit))
+                    .c_str(),
+                -1, &statement, nullptr);
             sqlite3_bind_text(statement, 1, match.c_str(), -1, SQLITE_TRANSIENT);
             while (sqlite3_step(statement) == SQLITE_ROW) {
-                expected.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+                expected.emplace_back(
+                    reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
             }
             sqlite3_finalize(statement);
             // Snippet-name and tag matches would add to the front; these queries match no
@@ -180,13 +195,15 @@ TEST_F(ClipStoreQueryTest, FullTextOrderEqualsASortOfAllMatches) {
 TEST_F(ClipStoreQueryTest, SnippetMatchesGoInFrontInReverseListOrder) {
     store->createSnippet("Alpha sig", "first body");
     store->createSnippet("Beta sig", "second body");
-    store->createSnippet("Gamma", "sig in body");     // found by the full-text part: stays
+    store->createSnippet("Gamma", "sig in body");              // found by the full-text part: stays
     store->createSnippet("Delta", "x", std::string(";SIGN"));  // keyword, lower-cased
     add("sig plain");
-    EXPECT_EQ(texts(store->search("SIG", 2)),
-              (std::vector<std::string>{"x", "second body", "first body", "sig in body", "sig plain"}));
+    EXPECT_EQ(
+        texts(store->search("SIG", 2)),
+        (std::vector<std::string>{"x", "second body", "first body", "sig in body", "sig plain"}));
     // A space is not an empty query: no full-text rows, but names holding a space match.
-    EXPECT_EQ(texts(store->search(" ", 10)), (std::vector<std::string>{"second body", "first body"}));
+    EXPECT_EQ(texts(store->search(" ", 10)),
+              (std::vector<std::string>{"second body", "first body"}));
 }
 
 TEST_F(ClipStoreQueryTest, TagMatchesGoInFrontOldestFirst) {
@@ -236,10 +253,13 @@ TEST_F(ClipStoreQueryTest, HostileQueriesChangeNothing) {
         store->clipByUuid(query);
     }
     EXPECT_EQ(texts(store->allClips()), (std::vector<std::string>{"snippet", "keep me"}));
-    EXPECT_EQ(raw().integer("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('clips', 'clips_fts')"), 2);
+    EXPECT_EQ(
+        raw().integer("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('clips', 'clips_fts')"),
+        2);
     // A query cut at its NUL searches for what comes before it.
     EXPECT_TRUE(store->search(std::string("zz\0keep", 7), 10).empty());
-    EXPECT_EQ(texts(store->search(std::string("kee\0zz", 6), 10)), (std::vector<std::string>{"keep me"}));
+    EXPECT_EQ(texts(store->search(std::string("kee\0zz", 6), 10)),
+              (std::vector<std::string>{"keep me"}));
 }
 
 TEST_F(ClipStoreQueryTest, TagCountsIncludeDeletedClipsOtherCountsDoNot) {
@@ -256,10 +276,12 @@ TEST_F(ClipStoreQueryTest, TagCountsIncludeDeletedClipsOtherCountsDoNot) {
     store->insert("img2", ClipKind::image, "Paint");
     store->deleteClip(store->insert("img3", ClipKind::image, "Paint")->id);
     for (const char* name : {"f1", "f2", "f3"}) store->insert(name, ClipKind::file, "Files");
-    raw().exec("INSERT INTO clips (text, created_at, kind, source_app) VALUES ('v', 1, 'video', 'Player')");
-    EXPECT_EQ(store->kindCounts(), (std::vector<ClipStore::KindCount>{{ClipKind::file, 3},
-                                                                      {ClipKind::image, 2},
-                                                                      {ClipKind::text, 1}}));
+    raw().exec(
+        "INSERT INTO clips (text, created_at, kind, source_app) VALUES ('v', 1, 'video', "
+        "'Player')");
+    EXPECT_EQ(store->kindCounts(),
+              (std::vector<ClipStore::KindCount>{
+                  {ClipKind::file, 3}, {ClipKind::image, 2}, {ClipKind::text, 1}}));
     const auto apps = store->sourceAppCounts(2);
     ASSERT_EQ(apps.size(), 2u);
     EXPECT_EQ(apps[0], (ClipStore::SourceAppCount{"Files", std::nullopt, 3}));

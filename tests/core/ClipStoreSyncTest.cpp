@@ -16,7 +16,9 @@ namespace {
 const std::string kUuid = "0b9c2f1e-6a4d-4c3b-9e8f-1a2b3c4d5e6f";
 const std::string kUuid2 = "5f0e8d7c6b5a49382716a5b4c3d2e1f0";
 
-ClipStore::Bytes bytes(const std::string& text) { return ClipStore::Bytes(text.begin(), text.end()); }
+ClipStore::Bytes bytes(const std::string& text) {
+    return ClipStore::Bytes(text.begin(), text.end());
+}
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -42,15 +44,17 @@ protected:
         std::lock_guard lock(outMutex);
         return std::exchange(remoteMarks, {});
     }
-    fs::path syncImage(const std::string& uuid) { return directory / "images" / ("sync-" + uuid + ".png"); }
+    fs::path syncImage(const std::string& uuid) {
+        return directory / "images" / ("sync-" + uuid + ".png");
+    }
 };
 
 TEST_F(ClipStoreSyncTest, ChangeQueriesListRowsStrictlyLaterWithDeletedOnes) {
     const Time t0 = clock.now();
     const auto live = store->insert("live", ClipKind::text);
     store->insert("expiring", ClipKind::text, std::nullopt, std::nullopt, std::nullopt, t0 + 999);
-    const auto expiringDeleted =
-        store->insert("expiring deleted", ClipKind::text, std::nullopt, std::nullopt, std::nullopt, t0 + 999);
+    const auto expiringDeleted = store->insert("expiring deleted", ClipKind::text, std::nullopt,
+                                               std::nullopt, std::nullopt, t0 + 999);
     store->deleteClip(expiringDeleted->id);
     raw().exec("INSERT INTO clips (text, created_at, modified_at) VALUES ('no uuid', 1, 1e12)");
     clock.advance(10);
@@ -59,7 +63,8 @@ TEST_F(ClipStoreSyncTest, ChangeQueriesListRowsStrictlyLaterWithDeletedOnes) {
     store->createSnippet("s", "snippet");
 
     std::vector<std::string> changed;
-    for (const auto& item : store->clipsChangedSince(t0 - 1)) changed.push_back(item.text + (item.deleted ? "-" : ""));
+    for (const auto& item : store->clipsChangedSince(t0 - 1))
+        changed.push_back(item.text + (item.deleted ? "-" : ""));
     std::sort(changed.begin(), changed.end());
     EXPECT_EQ(changed, (std::vector<std::string>{"gone-", "live", "snippet"}));
     EXPECT_EQ(store->clipsChangedSince(t0).size(), 2u);  // equal time is not later
@@ -152,8 +157,9 @@ TEST_F(ClipStoreSyncTest, RemoteClipInsertsAndNewerRecordsReplace) {
     const ClipFolder folder = store->folder("F");
     store->applyRemoteFolder(kUuid2, "Remote folder", std::nullopt, 1.0);
     takeMarks();
-    store->applyRemoteClip(kUuid, ClipKind::ocr, "remote words", 100.0, 200.0, std::string("App"), true,
-                           std::string("Name"), std::string(""), kUuid2, std::string("x,,y"), std::nullopt);
+    store->applyRemoteClip(kUuid, ClipKind::ocr, "remote words", 100.0, 200.0, std::string("App"),
+                           true, std::string("Name"), std::string(""), kUuid2, std::string("x,,y"),
+                           std::nullopt);
     EXPECT_EQ(takeMarks(), (std::vector<bool>{true}));
     auto item = store->clipByUuid(kUuid);
     ASSERT_TRUE(item);
@@ -207,8 +213,9 @@ TEST_F(ClipStoreSyncTest, SyncedImageIsWrittenOnlyWhenTheRecordApplies) {
 }
 
 TEST_F(ClipStoreSyncTest, ForeignUuidShapesNeverNameAFile) {
-    const std::string shapes[] = {"../../escape", "/abs/path", "0B9C2F1E-6A4D-4C3B-9E8F-1A2B3C4D5E6F",
-                                  "a/b", "", "zz", kUuid + "x"};
+    const std::string shapes[] = {
+        "../../escape", "/abs/path", "0B9C2F1E-6A4D-4C3B-9E8F-1A2B3C4D5E6F", "a/b", "",
+        "zz",           kUuid + "x"};
     for (const auto& uuid : shapes) {
         remoteClip(uuid, "kept " + uuid, 10.0, bytes("data"));
         const auto item = store->clipByUuid(uuid);
@@ -240,17 +247,21 @@ TEST_F(ClipStoreSyncTest, RemoteClipDeletion) {
 }
 
 TEST_F(ClipStoreSyncTest, FailedRemoteApplyPostsNothing) {
-    raw().exec("CREATE TRIGGER refuse_clips BEFORE INSERT ON clips BEGIN SELECT RAISE(ABORT, 'no'); END;"
-               "CREATE TRIGGER refuse_clip_updates BEFORE UPDATE ON clips BEGIN SELECT RAISE(ABORT, 'no'); END;"
-               "CREATE TRIGGER refuse_folders BEFORE INSERT ON folders BEGIN SELECT RAISE(ABORT, 'no'); END;");
+    raw().exec(
+        "CREATE TRIGGER refuse_clips BEFORE INSERT ON clips BEGIN SELECT RAISE(ABORT, 'no'); END;"
+        "CREATE TRIGGER refuse_clip_updates BEFORE UPDATE ON clips BEGIN SELECT RAISE(ABORT, "
+        "'no'); END;"
+        "CREATE TRIGGER refuse_folders BEFORE INSERT ON folders BEGIN SELECT RAISE(ABORT, 'no'); "
+        "END;");
     remoteClip(kUuid, "refused", 10.0, bytes("png"));
     store->applyRemoteFolder(kUuid2, "refused", std::nullopt, 10.0);
     EXPECT_TRUE(takeMarks().empty());
     EXPECT_FALSE(store->clipByUuid(kUuid));
     EXPECT_FALSE(fs::exists(syncImage(kUuid)));
-    EXPECT_EQ(store->insertImported(kUuid2, ClipKind::text, "t", 1, std::nullopt, std::nullopt, false,
-                                    std::nullopt, std::nullopt, std::nullopt, {}, std::nullopt),
-              std::nullopt);
+    EXPECT_EQ(
+        store->insertImported(kUuid2, ClipKind::text, "t", 1, std::nullopt, std::nullopt, false,
+                              std::nullopt, std::nullopt, std::nullopt, {}, std::nullopt),
+        std::nullopt);
     raw().exec("DROP TRIGGER refuse_clips;");
     remoteClip(kUuid, "stored", 10.0);
     takeMarks();
@@ -282,14 +293,15 @@ TEST_F(ClipStoreSyncTest, InsertImportedSkipsKnownUuids) {
     const auto tombstone = store->insert("deleted", ClipKind::text);
     store->deleteClip(tombstone->id);
     takeMarks();
-    EXPECT_FALSE(store->insertImported(tombstone->uuid, ClipKind::text, "x", 1, std::nullopt, std::nullopt,
-                                       false, std::nullopt, std::nullopt, std::nullopt, {}, std::nullopt));
+    EXPECT_FALSE(store->insertImported(tombstone->uuid, ClipKind::text, "x", 1, std::nullopt,
+                                       std::nullopt, false, std::nullopt, std::nullopt,
+                                       std::nullopt, {}, std::nullopt));
     EXPECT_TRUE(store->clip(tombstone->id)->deleted);
     EXPECT_EQ(store->clip(tombstone->id)->text, "deleted");
 
-    const auto id = store->insertImported(kUuid, ClipKind::image, "imported", 50.0, std::string("App"),
-                                          std::string("org.app"), true, std::string("N"), std::string(""),
-                                          7, {"Tag One", "b"}, std::string("/p.png"));
+    const auto id = store->insertImported(
+        kUuid, ClipKind::image, "imported", 50.0, std::string("App"), std::string("org.app"), true,
+        std::string("N"), std::string(""), 7, {"Tag One", "b"}, std::string("/p.png"));
     ASSERT_TRUE(id);
     EXPECT_EQ(takeMarks(), (std::vector<bool>{false}));  // an import is not a remote apply
     const auto item = store->clip(*id);
@@ -303,9 +315,9 @@ TEST_F(ClipStoreSyncTest, InsertImportedSkipsKnownUuids) {
     EXPECT_EQ(item->imagePath, "/p.png");
     EXPECT_EQ(texts(store->search("imported", 5)), (std::vector<std::string>{"imported"}));
     EXPECT_EQ(raw().integer("SELECT tags IS NULL FROM clips WHERE id = " +
-                            std::to_string(*store->insertImported(kUuid2, ClipKind::text, "t", 1, std::nullopt,
-                                                                  std::nullopt, false, std::nullopt, std::nullopt,
-                                                                  std::nullopt, {}, std::nullopt))),
+                            std::to_string(*store->insertImported(
+                                kUuid2, ClipKind::text, "t", 1, std::nullopt, std::nullopt, false,
+                                std::nullopt, std::nullopt, std::nullopt, {}, std::nullopt))),
               1);
 }
 
@@ -317,13 +329,15 @@ TEST_F(ClipStoreSyncTest, ObserversElsewhereSeeTheRemoteMarkOnExactlyTheRemoteNo
     std::mutex mutex;
     int remoteSeen = 0, localSeen = 0, flagMissing = 0;
     auto& center = base::NotificationCenter::defaultCenter();
-    const auto queued = center.addObserver(ClipStore::didChangeNotification, store.get(), &mainQueue,
-                                           [&](const base::Notification& note) {
-                                               std::lock_guard lock(mutex);
-                                               (note.boolean("remote").value_or(false) ? remoteSeen : localSeen)++;
-                                           });
+    const auto queued =
+        center.addObserver(ClipStore::didChangeNotification, store.get(), &mainQueue,
+                           [&](const base::Notification& note) {
+                               std::lock_guard lock(mutex);
+                               (note.boolean("remote").value_or(false) ? remoteSeen : localSeen)++;
+                           });
     const auto inlineObserver = center.addObserver(
-        ClipStore::didChangeNotification, store.get(), nullptr, [&](const base::Notification& note) {
+        ClipStore::didChangeNotification, store.get(), nullptr,
+        [&](const base::Notification& note) {
             if (note.boolean("remote").value_or(false) && !store->isApplyingRemoteChanges()) {
                 std::lock_guard lock(mutex);
                 ++flagMissing;

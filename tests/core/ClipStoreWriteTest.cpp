@@ -27,16 +27,16 @@ protected:
         sqlite3* db = nullptr;
         sqlite3_open(store->databaseURL().c_str(), &db);
         const int rc = sqlite3_exec(
-            db, "INSERT INTO clips_fts(clips_fts, rank) VALUES ('integrity-check', 1);",
-            nullptr, nullptr, nullptr);
+            db, "INSERT INTO clips_fts(clips_fts, rank) VALUES ('integrity-check', 1);", nullptr,
+            nullptr, nullptr);
         sqlite3_close(db);
         return rc == SQLITE_OK ? 0 : 1;
     }
 };
 
 TEST_F(ClipStoreWriteTest, InsertStoresEveryFieldAndPostsOnce) {
-    const auto item = store->insert("hello", ClipKind::image, "Editor", "org.editor",
-                                    "/tmp/x.png", 1'800'000'000.5);
+    const auto item = store->insert("hello", ClipKind::image, "Editor", "org.editor", "/tmp/x.png",
+                                    1'800'000'000.5);
     ASSERT_TRUE(item);
     EXPECT_EQ(takePosts(), 1);
     EXPECT_EQ(item->createdAt, clock.now());
@@ -107,7 +107,8 @@ TEST_F(ClipStoreWriteTest, CountPruningKeepsTheNewestAndRemovesTheirImages) {
     add("five");  // the pinboard member is counted and pruned like any clip
     EXPECT_TRUE(store->clip(filed)->deleted);
     EXPECT_FALSE(store->clip(fourth)->deleted);
-    EXPECT_EQ(texts(store->fetchHistory(10)), (std::vector<std::string>{"pinned", "five", "four", "three"}));
+    EXPECT_EQ(texts(store->fetchHistory(10)),
+              (std::vector<std::string>{"pinned", "five", "four", "three"}));
 }
 
 TEST_F(ClipStoreWriteTest, CountPruningFollowsChangesMadeBetweenInserts) {
@@ -148,7 +149,8 @@ TEST_F(ClipStoreWriteTest, CreateSnippetStoresAbsentKeywordAndPinboardAsNull) {
     const int64_t b = store->createSnippet("Sig", "Regards", ":sig", 3);
     EXPECT_EQ(takePosts(), 2);
     EXPECT_EQ(raw().integer("SELECT COUNT(*) FROM clips WHERE id = " + std::to_string(a) +
-                            " AND keyword IS NULL AND folder_id IS NULL AND name = ''"), 1);
+                            " AND keyword IS NULL AND folder_id IS NULL AND name = ''"),
+              1);
     const auto snippet = store->clip(b);
     EXPECT_TRUE(snippet->isSnippet());
     EXPECT_EQ(snippet->keyword, ":sig");
@@ -205,7 +207,9 @@ TEST_F(ClipStoreWriteTest, SetTagsNormalises) {
         std::vector<std::string> read;
     };
     const Case cases[] = {
-        {"trim_lower_drop_empty", {" Work ", "", "  ", "URGENT", "work"}, "work,urgent,work",
+        {"trim_lower_drop_empty",
+         {" Work ", "", "  ", "URGENT", "work"},
+         "work,urgent,work",
          {"work", "urgent", "work"}},
         {"empty_list_is_null", {}, "", {}},
         {"tab_and_nbsp_trimmed_line_break_kept", {"\t\u00a0x\n"}, "x\n", {"x\n"}},
@@ -215,9 +219,11 @@ TEST_F(ClipStoreWriteTest, SetTagsNormalises) {
     const int64_t id = add("x");
     for (const auto& c : cases) {
         store->setTags(id, c.tags);
-        EXPECT_EQ(raw().text("SELECT tags FROM clips WHERE id = " + std::to_string(id)), c.stored) << c.name;
+        EXPECT_EQ(raw().text("SELECT tags FROM clips WHERE id = " + std::to_string(id)), c.stored)
+            << c.name;
         EXPECT_EQ(raw().integer("SELECT tags IS NULL FROM clips WHERE id = " + std::to_string(id)),
-                  c.stored.empty() ? 1 : 0) << c.name;
+                  c.stored.empty() ? 1 : 0)
+            << c.name;
         EXPECT_EQ(store->clip(id)->tags, c.read) << c.name;
     }
 }
@@ -348,7 +354,8 @@ TEST_F(ClipStoreWriteTest, ExpirySweepRemovesSecretsForGood) {
     EXPECT_FALSE(store->clip(b->id));
     EXPECT_FALSE(fs::exists(image));
     EXPECT_EQ(raw().integer("SELECT COUNT(*) FROM clips WHERE id IN (" + std::to_string(a->id) +
-                            ", " + std::to_string(b->id) + ")"), 0);
+                            ", " + std::to_string(b->id) + ")"),
+              0);
     EXPECT_TRUE(store->search("482913", 10).empty());
     EXPECT_TRUE(store->search("zzpassword", 10).empty());
     EXPECT_EQ(ftsIntegrityErrors(), 0);

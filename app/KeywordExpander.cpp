@@ -160,7 +160,11 @@ struct KeywordExpander::State : std::enable_shared_from_this<State> {
             return;
         }
 
-        if (event.modifiers & (platform::kControl | platform::kSuper)) {
+        // Alt combinations are shortcuts on this desktop (menus, the window manager's Alt+Tab
+        // and Alt+Space, word motions in terminals): the application types nothing for them, and
+        // a completing key held with Alt may never reach it. Characters of the third level come
+        // with AltGr, which is not Alt.
+        if (event.modifiers & (platform::kControl | platform::kAlt | platform::kSuper)) {
             forget();
             return;
         }

@@ -14,10 +14,10 @@
 //
 // The buffer and any waiting keyword are dropped whenever the text around the caret may no
 // longer be what was typed: a mouse press, another frontmost window, a key that types nothing or
-// a control character (Home, End, Page Up, forward Delete, function keys), a Ctrl or Super
-// combination, Escape, an arrow, a paste of ours (TourEvents::didPaste) and any typing in an
-// ignored application. So the Delete
-// presses of an expansion only ever erase what the user typed as the keyword.
+// a control character (Home, End, Page Up, forward Delete, function keys), a Ctrl, Alt or
+// Super combination, Escape, an arrow, a paste of ours (TourEvents::didPaste) and any typing in
+// an ignored application. So the Delete presses of an expansion only ever erase what the user
+// typed as the keyword.
 //
 // Synthetic input goes out as one script per expansion through the key sender, whose own worker
 // thread sleeps the pauses; the main thread never waits. While a script is out, every event of

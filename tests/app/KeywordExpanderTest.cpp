@@ -77,7 +77,8 @@ public:
     }
     void apply(const KeyMonitorEvent& event) {
         if (event.type != KeyMonitorEvent::Type::keyDown) return;
-        if (event.modifiers & (platform::kControl | platform::kSuper)) return;
+        // Shortcuts: the application or the window manager acts on them, nothing is typed.
+        if (event.modifiers & (platform::kControl | platform::kAlt | platform::kSuper)) return;
         if (event.key && (*event.key == Key::returnKey || *event.key == Key::keypadEnter ||
                           *event.key == Key::tab || *event.key == Key::space ||
                           *event.key == Key::deleteKey || *event.key == Key::forwardDelete ||
@@ -155,8 +156,12 @@ std::vector<KeyMonitorEvent> keys(const std::string& script) {
             events.push_back(FakeKeyMonitor::keyDown(Key::a, platform::kControl));
         else if (name == "super-a")
             events.push_back(FakeKeyMonitor::keyDown(Key::a, platform::kSuper));
-        else if (name == "alt-e")
-            events.push_back(FakeKeyMonitor::otherKey("\xC3\xA9", platform::kAlt));
+        else if (name == "alt-g")
+            events.push_back(FakeKeyMonitor::otherKey("g", platform::kAlt));
+        else if (name == "alt-tab")
+            events.push_back(FakeKeyMonitor::keyDown(Key::tab, platform::kAlt));
+        else if (name == "altgr-e")  // a third-level character: AltGr is no modifier of ours
+            events.push_back(FakeKeyMonitor::otherKey("\xC3\xA9"));
         else if (name == "click")
             events.push_back(FakeKeyMonitor::mousePress());
         else
@@ -267,6 +272,8 @@ TEST_F(KeywordExpanderTest, KeywordThatBeginsLongerOnesWaitsThenExpands) {
         {"deleteEndsTheWait", ";ab<bs>x", ";ax|", 0, {}},
         {"deleteThenTheKeywordAgain", ";a<bs>a<sp>", "A |", 3, {";a"}},
         {"aSeparatorBeforeTheKeywordIsNotNeeded", "x;a<sp>", "xA |", 3, {";a"}},
+        // The window manager takes Alt+Tab: the application never got that Tab to erase.
+        {"altTabEndsTheWaitWithoutExpanding", ";a<alt-tab><sp>", ";a |", 0, {}},
     };
     snippet(";a", "A");
     snippet(";abc", "ABC");
@@ -407,7 +414,8 @@ TEST_F(KeywordExpanderTest, KeysThatMayMoveTheCaretStartAfresh) {
         {"deleteRemovesOneCharacter", ";sx<bs>ig", true},
         {"deleteOnAnEmptyBuffer", "<bs><bs>;sig", true},
         {"keywordAfterEscapeStartsFromEmpty", "xx<esc>;sig", true},
-        {"optionDoesNotCount", "<alt-e>;sig", true},
+        {"altCombinationTypesNothing", ";si<alt-g>", false},
+        {"altGrCharacterCounts", "<altgr-e>;sig", true},
         {"completingKeyEmptiesTheBuffer", ";si<sp>g", false},
     };
     snippet(";sig", "Ann");

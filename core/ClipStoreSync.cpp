@@ -226,6 +226,9 @@ void ClipStore::applyRemoteClip(const std::string& uuid, ClipKind kind, const st
         if (!partFile.empty()) fs::remove(partFile, ignored);
         return;
     }
+    // A clip deleted here and brought back by a newer record gets its image file back from
+    // the trash, as a restore would.
+    if (existing && existing->deleted) restoreImageLocked(existing->id);
     notifyChangeLocked();
 }
 

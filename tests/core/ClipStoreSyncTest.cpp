@@ -246,6 +246,19 @@ TEST_F(ClipStoreSyncTest, RemoteClipDeletion) {
     EXPECT_TRUE(takeMarks().empty());
 }
 
+TEST_F(ClipStoreSyncTest, RevivedClipGetsItsImageBackFromTheTrash) {
+    const auto image = writeImage("shot.png", "pixels");
+    const auto item =
+        store->insert("", ClipKind::image, std::nullopt, std::nullopt, image.string());
+    store->deleteClip(item->id);
+    EXPECT_FALSE(fs::exists(image));
+    store->applyRemoteClip(item->uuid, ClipKind::image, "", 1.0, clock.now() + 1, std::nullopt,
+                           false, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                           std::nullopt);
+    EXPECT_FALSE(store->clip(item->id)->deleted);
+    EXPECT_EQ(readFile(image), "pixels");
+}
+
 TEST_F(ClipStoreSyncTest, FailedRemoteApplyPostsNothing) {
     raw().exec(
         "CREATE TRIGGER refuse_clips BEFORE INSERT ON clips BEGIN SELECT RAISE(ABORT, 'no'); END;"

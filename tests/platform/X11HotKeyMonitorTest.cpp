@@ -385,6 +385,23 @@ TEST_F(X11KeyMonitorTest, ReportsControlCombinationsAndCapsLock) {
               (std::vector<platform::Modifiers>{platform::kControl, 0, platform::kCapsLock, 0}));
 }
 
+// Alt is a shortcut modifier for the monitor's consumers; AltGr only picks a key's third level.
+TEST_F(X11KeyMonitorTest, ReportsAltButNotAltGrAsAModifier) {
+    const unsigned alt = input->keycode(0xffe9);    // Alt_L
+    const unsigned altGr = input->keycode(0xfe03);  // ISO_Level3_Shift
+    ASSERT_NE(altGr, 0u);
+    input->userKey(alt, true);
+    input->userTap(input->keycode('x'));
+    input->userKey(alt, false);
+    input->userKey(altGr, true);
+    input->userTap(input->keycode('e'));
+    input->userKey(altGr, false);
+    ASSERT_TRUE(spinUntil([&] { return keyDowns().size() == 2; }));
+    EXPECT_EQ(keyDowns()[0].modifiers, platform::kAlt);
+    EXPECT_EQ(keyDowns()[0].key, Key::x);
+    EXPECT_EQ(keyDowns()[1].modifiers, 0u);
+}
+
 TEST_F(X11KeyMonitorTest, MarksRepeatsAndReportsMousePresses) {
     const unsigned a = input->keycode('a');
     input->userKey(a, true);

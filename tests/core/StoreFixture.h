@@ -72,7 +72,8 @@ class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/quorvel-store-XXXXXX";
-        directory = fs::path(mkdtemp(pattern));
+        root = fs::path(mkdtemp(pattern));
+        directory = root;
         base::setOutSink([this](std::string_view line) {
             std::lock_guard lock(outMutex);
             outLines.emplace_back(line);
@@ -82,7 +83,7 @@ protected:
         close();
         base::setOutSink(nullptr);
         std::error_code ignored;
-        fs::remove_all(directory, ignored);
+        fs::remove_all(root, ignored);  // tests may point `directory` below it
     }
 
     ClipStore& open() {
@@ -122,6 +123,7 @@ protected:
         return path;
     }
 
+    fs::path root;
     fs::path directory;
     base::FakeClock clock{1'700'000'000.25};
     std::unique_ptr<ClipStore> store;

@@ -62,7 +62,7 @@ void OCRService::setShared(OCRService* service) { gShared = service; }
 
 void OCRService::captureAndRecognize(std::function<void(std::optional<core::ClipItem>)> completion) {
     const std::string destination =
-        (store_.imagesDirectory() / ("ocr-" + base::newUuid() + ".png")).string();
+        (store_.imagesDirectory() / ("ocr-" + base::newUuidUpper() + ".png")).string();
     const bool started = snipper_.begin(destination, [this, destination, completion](bool) {
         std::error_code error;
         if (std::filesystem::exists(destination, error)) {

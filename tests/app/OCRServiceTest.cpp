@@ -14,6 +14,8 @@
 #include "app/PasteService.h"
 #include "app/TourEvents.h"
 #include "base/NotificationCenter.h"
+#include "base/Text.h"
+#include "base/Uuid.h"
 #include "core/ClipStore.h"
 #include "platform/fake/FakeKeySender.h"
 #include "platform/fake/FakeOcr.h"
@@ -125,6 +127,16 @@ TEST_F(OcrFixture, BarcodesComeFirstAndTheTextGoesToTheClipboardAsOurOwnWrite) {
     EXPECT_EQ(clip->text, "https://example.org/qr\nHello\nWorld");
     EXPECT_EQ(clip->sourceApp, "Screen OCR");
     EXPECT_EQ(clip->imagePath, snipper.destination());
+    // "ocr-", an upper-case UUID and ".png", in the store's images folder.
+    const std::filesystem::path file(snipper.destination());
+    EXPECT_EQ(file.parent_path(), store.imagesDirectory());
+    const std::string name = file.filename().string();
+    ASSERT_EQ(name.size(), 4u + 36u + 4u) << name;
+    EXPECT_EQ(name.substr(0, 4), "ocr-");
+    EXPECT_EQ(name.substr(40), ".png");
+    const std::string uuid = name.substr(4, 36);
+    EXPECT_TRUE(base::parseUuid(uuid));
+    EXPECT_EQ(uuid, base::text::toUpper(uuid));
     EXPECT_FALSE(clip->expiresAt);
     EXPECT_EQ(pasteboard.content().text, clip->text);
     EXPECT_EQ(paste.selfWriteChangeCount(), pasteboard.changeCount());

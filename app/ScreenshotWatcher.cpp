@@ -62,9 +62,10 @@ bool writeAll(int fd, const char* data, std::size_t length) {
     return true;
 }
 
-// Copies a regular file without following a symlink put in its place after the listing.
+// Copies a regular file without following a symlink put in its place after the listing, and
+// without waiting on a pipe put there (opened non-blocking, then refused as not regular).
 bool copyRegularFile(const std::filesystem::path& from, const std::filesystem::path& to) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (in < 0) return false;
     struct stat info {};
     if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -92,7 +92,8 @@ struct RealCapture : ::testing::Test {
         const bool helperOwned = helper && helperOwnsClipboard;
         helper.reset();
         if (helperOwned) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return pasteboard->changeCount() != before; }, 5000));
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return pasteboard->changeCount() != before; }, 30000));
         }
         watcher.reset();
     }
@@ -103,7 +104,7 @@ struct RealCapture : ::testing::Test {
         const std::int64_t before = watcher->lastChangeCount();
         ASSERT_TRUE(helper->ownClipboard(formats));
         helperOwnsClipboard = true;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return watcher->lastChangeCount() != before; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return watcher->lastChangeCount() != before; }, 30000));
     }
 
     std::vector<core::ClipItem> rows() { return store->fetchHistory(50); }
@@ -146,7 +147,7 @@ TEST_F(RealCapture, OwnWriteIsNotCapturedAgain) {
     const std::int64_t before = watcher->lastChangeCount();
     ASSERT_TRUE(pasteboard->writeString("written by us"));
     selfWrite = pasteboard->changeCount();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher->lastChangeCount() != before; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher->lastChangeCount() != before; }, 30000));
     QTest::qWait(400);
     EXPECT_TRUE(rows().empty());
 

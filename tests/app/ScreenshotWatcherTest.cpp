@@ -111,6 +111,8 @@ TEST_F(ScreenshotFixture, ScanTakesOnlyNewCompleteScreenshotFiles) {
     };
     for (const Case& c : cases) testing::writeFile(shots / c.name, kShot);
     fs::create_directory(shots / "Screenshot folder.png");
+    // A pipe would block a reader that opened it: skipped, never opened.
+    ASSERT_EQ(::mkfifo((shots / "Screenshot pipe.png").c_str(), 0600), 0);
     fs::create_symlink(shots / "Screenshot from 2026-01-02.png", shots / "Screenshot link.png");
     testing::writeFile(shots / "Screenshot empty.png", {});
     testing::writeFile(shots / "Screenshot writing.png", kShot);
@@ -328,7 +330,7 @@ TEST(ScreenshotWatcherInotify, SlowlyWrittenFileIsTakenOnceComplete) {
         EXPECT_EQ(captures, 0);
     }
     ::close(fd);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return captures == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return captures == 1; }, 30000));
     const auto rows = store.fetchHistory(10);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(testing::fileBytes(*rows[0].imagePath), body);

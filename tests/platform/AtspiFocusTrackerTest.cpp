@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <stdlib.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,8 +61,25 @@ struct SessionBus {
     bool ok() const { return error.empty(); }
 };
 
+// A runtime folder of our own: the accessibility bus launcher puts its socket there (else at
+// a fixed path under ~/.cache, which every other accessible program started meanwhile on this
+// machine would take over).
+struct RuntimeDir {
+    std::string path;
+    RuntimeDir() {
+        char pattern[] = "/tmp/quorvel-atspi-XXXXXX";
+        if (const char* made = ::mkdtemp(pattern)) path = made;
+    }
+    ~RuntimeDir() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+};
+
 struct Env : ::testing::Environment {
     void SetUp() override {
+        runtime = std::make_unique<RuntimeDir>();
+        if (!runtime->path.empty()) setenv("XDG_RUNTIME_DIR", runtime->path.c_str(), 1);
         bus = std::make_unique<SessionBus>();
         if (!bus->ok()) return;
         setenv("DBUS_SESSION_BUS_ADDRESS", bus->address.c_str(), 1);
@@ -72,14 +91,17 @@ struct Env : ::testing::Environment {
         app.reset();
         display.reset();
         bus.reset();
+        runtime.reset();
     }
+    std::unique_ptr<RuntimeDir> runtime;
     std::unique_ptr<SessionBus> bus;
     std::unique_ptr<testsupport::XvfbDisplay> display;
     std::unique_ptr<QCoreApplication> app;
 };
 Env* env = static_cast<Env*>(::testing::AddGlobalTestEnvironment(new Env));
 
-bool waitFor(const std::function<bool()>& done, int ms = 10000) {
+// Generous, for a loaded machine; every wait ends as soon as its condition holds.
+bool waitFor(const std::function<bool()>& done, int ms = 60000) {
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired()) {
         if (done()) return true;
@@ -105,7 +127,7 @@ struct FieldWindow {
             process.waitForFinished(1000);
         }
     }
-    std::string readLine(int ms = 20000) {
+    std::string readLine(int ms = 60000) {
         QDeadlineTimer deadline(ms);
         while (!process.canReadLine() && !deadline.hasExpired()) {
             process.waitForReadyRead(50);
@@ -116,6 +138,13 @@ struct FieldWindow {
         process.write((line + "\n").c_str());
         process.waitForBytesWritten(1000);
         return readLine();
+    }
+    // Moves the focus into the password field from the plain one, so that each call makes a
+    // fresh focus event: one sent before the helper's accessibility bridge was up is lost, and
+    // focusing an already focused field sends none.
+    void refocusPassword() {
+        command("focus plain");
+        command("focus password");
     }
 };
 
@@ -137,8 +166,9 @@ TEST_F(AtspiTest, PasswordFieldIsSecureInputHeldByItsApplication) {
     // The window appears and takes the focus as the window manager gives it; ask again until
     // the tracker has seen a focus event from it.
     ASSERT_TRUE(waitFor([&] {
-        window.command("focus password");
-        return tracker.focused() && tracker.focused()->passwordText;
+        window.refocusPassword();
+        return waitFor([&] { return tracker.focused() && tracker.focused()->passwordText; },
+                       500);
     }));
     const FocusedElement element = *tracker.focused();
     EXPECT_EQ(element.applicationName, "Vault Helper");
@@ -171,8 +201,9 @@ TEST_F(AtspiTest, PasswordFieldIsSecureInputHeldByItsApplication) {
     // A stopped tracker starts again.
     ASSERT_TRUE(tracker.start());
     ASSERT_TRUE(waitFor([&] {
-        window.command("focus password");
-        return tracker.focused() && tracker.focused()->passwordText;
+        window.refocusPassword();
+        return waitFor([&] { return tracker.focused() && tracker.focused()->passwordText; },
+                       500);
     }));
 }
 

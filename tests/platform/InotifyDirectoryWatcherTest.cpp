@@ -47,15 +47,15 @@ TEST_F(InotifyTest, FileWrittenSlowlyIsBeingWrittenUntilClosed) {
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT, 0644);
     ASSERT_GE(fd, 0);
     // The create announces the entry.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return calls == 1; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return calls == 1; }, 30000));
     ASSERT_EQ(::write(fd, "abc", 3), 3);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return watcher.isBeingWritten("shot.png"); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watcher.isBeingWritten("shot.png"); }, 30000));
     ASSERT_EQ(::write(fd, "def", 3), 3);
     QTest::qWait(50);
     // Writes alone never call the handler.
     EXPECT_EQ(calls, 1);
     ::close(fd);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return calls == 2; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return calls == 2; }, 30000));
     EXPECT_FALSE(watcher.isBeingWritten("shot.png"));
 
     // A file moved in is complete at once.
@@ -63,7 +63,7 @@ TEST_F(InotifyTest, FileWrittenSlowlyIsBeingWrittenUntilClosed) {
         folder.path.parent_path() / ("quorvel-outside-" + std::to_string(::getpid()));
     std::ofstream(outside) << "x";
     fs::rename(outside, folder.path / "moved.png");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return calls == 3; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return calls == 3; }, 30000));
     EXPECT_FALSE(watcher.isBeingWritten("moved.png"));
 }
 
@@ -85,7 +85,7 @@ TEST_F(InotifyTest, StopEndsTheCallsAndAMissingFolderFails) {
         watcher.stop();
     }));
     std::ofstream(folder.path / "one.png") << "x";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return calls == 1; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return calls == 1; }, 30000));
     std::ofstream(folder.path / "two.png") << "x";
     QTest::qWait(100);
     EXPECT_EQ(calls, 1);

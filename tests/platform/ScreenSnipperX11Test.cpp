@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QRasterWindow>
+#include <QScreen>
+#include <QWindow>
 
 #include <filesystem>
 #include <memory>
@@ -46,6 +48,22 @@ void spin(int milliseconds) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Runs the event loop until `done` holds; generous for a loaded machine, and over as soon as it
+// holds.
+template <typename Condition>
+bool spinUntil(Condition done, int milliseconds = 30000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < milliseconds) spin(10);
+    return done();
+}
+
+// The colour the screen shows at (x, y) now.
+QColor screenPixel(int x, int y) {
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, x, y, 1, 1).toImage();
+    return shot.isNull() ? QColor() : QColor(shot.pixel(0, 0));
 }
 
 // Synthetic input on a connection of its own, as a user's mouse and keyboard.
@@ -100,18 +118,23 @@ struct SnipFixture : ::testing::Test {
         backdrop.setFlags(Qt::FramelessWindowHint);
         backdrop.setGeometry(100, 100, 300, 200);
         backdrop.show();
-        spin(300);
+        // On screen and painted: the snip grabs what the screen shows.
+        ASSERT_TRUE(spinUntil([] { return screenPixel(150, 130) == QColor(220, 30, 30); }));
     }
     void TearDown() override { std::filesystem::remove(destination); }
 
     void begin() {
         ASSERT_TRUE(snipper.begin(destination.string(), [this](bool saved) { result = saved; }));
-        spin(300);  // the overlay maps and takes the pointer and keyboard
+        // The overlay is on screen; it asked for the pointer and keyboard before that.
+        ASSERT_TRUE(spinUntil([this] {
+            for (QWindow* window : QGuiApplication::topLevelWindows()) {
+                if (window != &backdrop && window->isExposed()) return true;
+            }
+            return false;
+        }));
     }
     void waitForResult() {
-        QElapsedTimer timer;
-        timer.start();
-        while (!result && timer.elapsed() < 3000) spin(20);
+        spinUntil([this] { return result.has_value(); });
     }
 };
 

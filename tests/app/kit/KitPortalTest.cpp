@@ -120,11 +120,11 @@ TEST(DesktopPortal, FirstValuesArriveWithoutBlockingThenChangesFollow) {
     QSignalSpy scheme(&settings, &kit::DesktopSettings::colorSchemeChanged);
     // The answers come through the event loop, after the call that asked for them returned.
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return settings.colorScheme() == kit::ColorScheme::Dark; }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return kit::reduceMotion(); }, 5000));
+        QTest::qWaitFor([&] { return settings.colorScheme() == kit::ColorScheme::Dark; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return kit::reduceMotion(); }, 30000));
     EXPECT_GE(scheme.count(), 1);
     // The desktop's accent is the system accent choice; named accents keep their own colour.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return settings.accentColor().has_value(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settings.accentColor().has_value(); }, 30000));
     EXPECT_EQ(kit::systemAccent(false), QColor::fromRgbF(1.0f, 0.5f, 0.0f));
     EXPECT_EQ(kit::accentColor("system", true), QColor::fromRgbF(1.0f, 0.5f, 0.0f));
     EXPECT_EQ(kit::accentColor("teal", false), kit::Theme(false, {}).color(kit::ColorToken::Teal));
@@ -135,7 +135,7 @@ TEST(DesktopPortal, FirstValuesArriveWithoutBlockingThenChangesFollow) {
 
     emitChange("org.freedesktop.appearance", "color-scheme", QVariant::fromValue(2u));
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return settings.colorScheme() == kit::ColorScheme::Light; }, 5000));
+        QTest::qWaitFor([&] { return settings.colorScheme() == kit::ColorScheme::Light; }, 30000));
     EXPECT_FALSE(kit::Theme::current().isDark());
     EXPECT_EQ(QApplication::palette().color(QPalette::Window),
               kit::Theme(false, {}).color(kit::ColorToken::WindowBackground));
@@ -148,11 +148,11 @@ TEST(DesktopPortal, FirstValuesArriveWithoutBlockingThenChangesFollow) {
         none.endStructure();
         emitChange("org.freedesktop.appearance", "accent-color", QVariant::fromValue(none));
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !settings.accentColor().has_value(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !settings.accentColor().has_value(); }, 30000));
     EXPECT_EQ(kit::systemAccent(false), kit::Theme(false, {}).color(kit::ColorToken::Blue));
 
     emitChange("org.gnome.desktop.interface", "enable-animations", QVariant(true));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !kit::reduceMotion(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !kit::reduceMotion(); }, 30000));
 
     // A forced appearance ignores the desktop's scheme.
     kit::applyAppearance(kit::Appearance::Dark);

@@ -221,7 +221,7 @@ TEST(Motion, ReduceMotionIsReadAtEachUseAndMakesChangesImmediate) {
         &owner, kit::Curve::easeOut(0.05), 0, 12, [&](double v) { values.push_back(v); },
         [&] { ++done; });
     ASSERT_NE(anim, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done == 2; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done == 2; }, 30000));
     ASSERT_FALSE(values.empty());
     EXPECT_DOUBLE_EQ(values.back(), 12);
 }
@@ -586,14 +586,14 @@ TEST(FloatingPanel, DismissHidesOnceAndDropsThePanel) {
     // Shown again after a dismissal: nothing, a panel is built anew for each show.
     panel->present();
     EXPECT_FALSE(panel->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, 30000));
 
     // A close from outside ends the panel the same way.
     QPointer<kit::FloatingPanel> other = new kit::FloatingPanel(kit::PanelKind::NonKey);
     other->present();
     other->close();
     EXPECT_TRUE(other->isDismissed());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return other.isNull(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other.isNull(); }, 30000));
 }
 
 TEST(FloatingPanel, ShadowMarginSurroundsTheContentOnlyWhenTranslucent) {

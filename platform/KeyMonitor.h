@@ -11,7 +11,9 @@
 // Mouse presses are reported wherever they land.
 //
 // Key-down events follow the design's shape: a modifier key on its own is not a key-down but a
-// modifier change; a held key's auto-repeats are key-downs with `isRepeat` set.
+// modifier change; a held key's auto-repeats are key-downs with `isRepeat` set. A backend that
+// cannot see the repeats as they happen reports them once the repeat has ended, before any
+// later key; their number may then be off by a few.
 //
 // One instance serves one consumer, as one event-monitor registration would: setHandler()
 // replaces the handler and stop() ends the stream for everyone holding that instance. So the

@@ -14,6 +14,8 @@
 #include <QSocketNotifier>
 #include <QWindow>
 
+#include <algorithm>
+#include <array>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -109,6 +111,29 @@ struct X11KeyMonitor::Impl {
     // sender changes the map for many typed characters in a row, and one read covers them all.
     bool mapChanged = false;
 
+    // The server's auto-repeat. Raw events carry none of its repeats, so they are counted from
+    // its settings: the key it repeats is the last repeating key that went down, from `delay`
+    // ms after the press, every `interval` ms, until that key goes up or another repeating key
+    // goes down. The settings are read at start and again after the server announces a change.
+    struct RepeatControls {
+        bool enabled = false;
+        std::uint16_t delay = 0;
+        std::uint16_t interval = 0;
+        std::array<std::uint8_t, 32> perKey{};
+        bool repeats(xkb_keycode_t keycode) const {
+            return enabled && keycode < 256 && (perKey[keycode / 8] & (1u << (keycode % 8)));
+        }
+    };
+    RepeatControls repeat;
+    bool controlsChanged = false;
+    struct Repeating {
+        xkb_keycode_t keycode = 0;
+        xcb_timestamp_t since = 0;  // server time of the press
+        KeyMonitorEvent event;      // the press, as reported
+        bool dropped = false;       // typed into one of our windows
+    };
+    std::optional<Repeating> repeating;
+
     ~Impl() { close(); }
 
     bool open() {
@@ -141,11 +166,13 @@ struct X11KeyMonitor::Impl {
             XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP |
             XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS | XCB_XKB_MAP_PART_KEY_ACTIONS |
             XCB_XKB_MAP_PART_VIRTUAL_MODS | XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
-        xcb_xkb_select_events(
-            conn, static_cast<xcb_xkb_device_spec_t>(keyboardId),
-            XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY, 0,
-            XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY, mapParts,
-            mapParts, nullptr);
+        // Control changes, so repeats follow the keyboard settings.
+        const std::uint16_t selected = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY |
+                                       XCB_XKB_EVENT_TYPE_MAP_NOTIFY |
+                                       XCB_XKB_EVENT_TYPE_CONTROLS_NOTIFY;
+        xcb_xkb_select_events(conn, static_cast<xcb_xkb_device_spec_t>(keyboardId), selected, 0,
+                              selected, mapParts, mapParts, nullptr);
+        loadRepeatControls();
 
         refreshDevices();
         struct {
@@ -188,6 +215,8 @@ struct X11KeyMonitor::Impl {
 
     void close() {
         mapChanged = false;
+        controlsChanged = false;
+        repeating.reset();
         // close() may run inside the notifier's own signal (a handler that stops the monitor):
         // the context goes at once, which drops its connections and queued drains; the notifier
         // is disabled now and deleted from the event loop.
@@ -246,6 +275,36 @@ struct X11KeyMonitor::Impl {
         reported = modifiers();
         mapChanged = false;
         return true;
+    }
+
+    void loadRepeatControls() {
+        controlsChanged = false;
+        repeat = {};
+        xcb_xkb_get_controls_reply_t* reply = xcb_xkb_get_controls_reply(
+            conn, xcb_xkb_get_controls(conn, static_cast<xcb_xkb_device_spec_t>(keyboardId)),
+            nullptr);
+        if (!reply) return;
+        repeat.enabled = (reply->enabledControls & XCB_XKB_BOOL_CTRL_REPEAT_KEYS) != 0;
+        repeat.delay = reply->repeatDelay;
+        repeat.interval = std::max<std::uint16_t>(reply->repeatInterval, 1);
+        std::copy(std::begin(reply->perKeyRepeat), std::end(reply->perKeyRepeat),
+                  repeat.perKey.begin());
+        std::free(reply);
+    }
+
+    // The repeats the server made of the repeating key up to `now` (when it ended), each
+    // reported as a key-down like its press.
+    void endRepeat(xcb_timestamp_t now) {
+        if (!repeating) return;
+        const Repeating ended = std::move(*repeating);
+        repeating.reset();
+        const std::uint32_t held = now - ended.since;  // server time wraps: unsigned
+        if (ended.dropped || held < repeat.delay || held > 3'600'000) return;
+        const std::uint32_t count =
+            std::min<std::uint32_t>(1 + (held - repeat.delay) / repeat.interval, 10'000);
+        KeyMonitorEvent event = ended.event;
+        event.isRepeat = true;
+        for (std::uint32_t i = 0; i < count && conn; ++i) deliver(event);
     }
 
     void refreshDevices() {
@@ -315,7 +374,7 @@ struct X11KeyMonitor::Impl {
         return std::nullopt;
     }
 
-    void onKey(xkb_keycode_t keycode, bool pressed, bool repeatFlag) {
+    void onKey(xkb_keycode_t keycode, bool pressed, bool repeatFlag, xcb_timestamp_t time) {
         const xkb_keysym_t sym = xkb_state_key_get_one_sym(state, keycode);
         if (isModifierKeysym(sym)) {
             if (pressed && !down.insert(keycode).second) return;  // a held modifier repeats
@@ -334,18 +393,27 @@ struct X11KeyMonitor::Impl {
         if (!pressed) {
             down.erase(keycode);
             xkb_state_update_key(state, keycode, XKB_KEY_UP);
+            if (repeating && repeating->keycode == keycode) endRepeat(time);
             return;
         }
-        const bool repeat = !down.insert(keycode).second || repeatFlag;
+        const bool isRepeat = !down.insert(keycode).second || repeatFlag;
+        // A new press of a repeating key takes the server's repeat over from the last one.
+        if (!isRepeat && repeat.repeats(keycode)) {
+            endRepeat(time);
+            if (!conn) return;  // the handler stopped the monitor
+        }
         KeyMonitorEvent event;
         event.type = KeyMonitorEvent::Type::keyDown;
         event.modifiers = modifiers();
         event.key = keyOf(keycode);
         event.functionKey = isFunctionKeysym(sym);
-        event.isRepeat = repeat;
+        event.isRepeat = isRepeat;
         event.characters = characters(keycode, sym);
-        if (!repeat) xkb_state_update_key(state, keycode, XKB_KEY_DOWN);
-        if (ownWindowHasFocus()) return;
+        if (!isRepeat) xkb_state_update_key(state, keycode, XKB_KEY_DOWN);
+        const bool dropped = ownWindowHasFocus();
+        if (!isRepeat && repeat.repeats(keycode))
+            repeating = Repeating{keycode, time, event, dropped};
+        if (dropped) return;
         deliver(event);
     }
 
@@ -389,6 +457,8 @@ struct X11KeyMonitor::Impl {
             const std::uint8_t xkbType = reinterpret_cast<const std::uint8_t*>(event)[1];
             if (xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || xkbType == XCB_XKB_MAP_NOTIFY)
                 mapChanged = true;
+            if (xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || xkbType == XCB_XKB_CONTROLS_NOTIFY)
+                controlsChanged = true;
             return;
         }
         if (type != XCB_GE_GENERIC) return;
@@ -403,8 +473,9 @@ struct X11KeyMonitor::Impl {
                 const auto* raw = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event);
                 if (syntheticDevices.count(raw->sourceid)) return;
                 if (mapChanged) loadKeymap();
+                if (controlsChanged) loadRepeatControls();
                 onKey(raw->detail, generic->event_type == XCB_INPUT_RAW_KEY_PRESS,
-                      (raw->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT) != 0);
+                      (raw->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT) != 0, raw->time);
                 return;
             }
             case XCB_INPUT_RAW_BUTTON_PRESS: {

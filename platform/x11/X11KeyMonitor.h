@@ -12,6 +12,11 @@
 // Keys and modifier changes are dropped while the keyboard focus is one of this process's Qt
 // windows (one focus query per key).
 //
+// Raw events carry none of the server's auto-repeats either. The monitor counts them from the
+// server's repeat settings (delay, interval, the keys that repeat) and reports them when the
+// repeat ends: when the key goes up, or before the next repeating key that goes down. The count
+// is what the settings give, so a server that falls behind its own timer makes fewer.
+//
 // Events reach the handler from the Qt event loop (a socket notifier), so a QGuiApplication must
 // exist and the monitor lives on its thread. Identity type; main thread only.
 

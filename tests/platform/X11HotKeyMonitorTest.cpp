@@ -419,6 +419,36 @@ TEST_F(X11KeyMonitorTest, MarksRepeatsAndReportsMousePresses) {
     EXPECT_EQ(buttons, (std::vector<int>{1, 3}));
 }
 
+// The server repeats a held key without raw events; the monitor still reports the repeats, in
+// their place before the next key, so a consumer's idea of the typed text stays in step.
+TEST_F(X11KeyMonitorTest, HeldKeyRepeatsAreReportedBeforeTheNextKey) {
+    input->setRepeatRate(200, 50);
+    settle(0.1);  // the monitor reads the changed settings
+    const unsigned a = input->keycode('a');
+    input->userKey(a, true);
+    settle(0.45);  // held 450 ms: the first repeat at 200 ms, then one every 50 ms
+    input->userKey(a, false);
+    input->userTap(input->keycode('b'));
+    ASSERT_TRUE(
+        spinUntil([&] { return !keyDowns().empty() && keyDowns().back().characters == "b"; }));
+    const auto downs = keyDowns();
+    ASSERT_GE(downs.size(), 6u);  // the press, at least five repeats, then b
+    EXPECT_FALSE(downs.front().isRepeat);
+    for (std::size_t i = 1; i + 1 < downs.size(); ++i) {
+        EXPECT_TRUE(downs[i].isRepeat) << i;
+        EXPECT_EQ(downs[i].characters, "a") << i;
+    }
+    EXPECT_FALSE(downs.back().isRepeat);
+
+    // A tap shorter than the delay repeats nothing.
+    events.clear();
+    input->userTap(a);
+    input->userTap(input->keycode('c'));
+    ASSERT_TRUE(spinUntil([&] { return keyDowns().size() >= 2; }));
+    settle(0.1);
+    EXPECT_EQ(typed(), "ac");
+}
+
 TEST_F(X11KeyMonitorTest, DropsKeysTypedIntoOurOwnWindow) {
     QRasterWindow ours;
     ours.resize(200, 100);

@@ -5,6 +5,7 @@
 #include <thread>
 
 // Xlib last: it defines None, Bool, True, False as macros.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput.h>
 #include <X11/extensions/XInput2.h>
@@ -112,6 +113,11 @@ void X11Input::injectedTap(unsigned keycode) {
 
 void X11Input::movePointer(int x, int y) {
     XTestFakeMotionEvent(impl_->display, -1, x, y, 0);
+    XSync(impl_->display, 0);
+}
+
+void X11Input::setRepeatRate(unsigned delayMs, unsigned intervalMs) {
+    XkbSetAutoRepeatRate(impl_->display, XkbUseCoreKbd, delayMs, intervalMs);
     XSync(impl_->display, 0);
 }
 

@@ -38,6 +38,8 @@ public:
     unsigned long keysymAt(unsigned keycode);
     // Moves the pointer (XTest).
     void movePointer(int x, int y);
+    // The server's auto-repeat: first repeat after `delayMs`, then one every `intervalMs`.
+    void setRepeatRate(unsigned delayMs, unsigned intervalMs);
 
     // Waits until the keyboard focus is `window` (or inside it); false after the timeout.
     bool waitForFocus(std::uint32_t window, double timeoutSeconds = 5.0);

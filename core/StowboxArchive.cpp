@@ -3,7 +3,9 @@
 #include "core/StowboxArchive.h"
 
 #include <fstream>
+#include <initializer_list>
 #include <limits>
+#include <string>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -134,6 +136,35 @@ StowboxArchive::Clip decodeClip(const json& object) {
     return clip;
 }
 
+// Counts the values of a JSON text (every object and array start and end, key and scalar)
+// without building anything, and stops the parse past `limit` of them or at a syntax error.
+class ValueCounter final : public nlohmann::json_sax<json> {
+public:
+    explicit ValueCounter(std::size_t limit) : limit_(limit) {}
+
+    bool null() override { return counted(); }
+    bool boolean(bool) override { return counted(); }
+    bool number_integer(number_integer_t) override { return counted(); }
+    bool number_unsigned(number_unsigned_t) override { return counted(); }
+    bool number_float(number_float_t, const string_t&) override { return counted(); }
+    bool string(string_t&) override { return counted(); }
+    bool binary(binary_t&) override { return counted(); }
+    bool start_object(std::size_t) override { return counted(); }
+    bool key(string_t&) override { return counted(); }
+    bool end_object() override { return counted(); }
+    bool start_array(std::size_t) override { return counted(); }
+    bool end_array() override { return counted(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+private:
+    bool counted() { return ++values_ <= limit_; }
+
+    std::size_t limit_;
+    std::size_t values_ = 0;
+};
+
 }  // namespace
 
 std::string StowboxArchive::encodeManifest(const Manifest& manifest) {
@@ -173,8 +204,28 @@ std::string StowboxArchive::encodeManifest(const Manifest& manifest) {
     return escaped;
 }
 
+std::size_t StowboxArchive::valueCount(const Manifest& manifest) {
+    const auto keyAndValue = [](bool present) -> std::size_t { return present ? 2 : 0; };
+    // The root: its start and end, four scalar members, and the two lists' keys, starts and ends.
+    std::size_t count = 2 + 4 * 2 + 2 * 3;
+    for (const Folder& folder : manifest.folders)
+        count += 2 + 2 * 2 + keyAndValue(folder.parentUuid.has_value()) +
+                 keyAndValue(folder.color.has_value());
+    for (const Clip& clip : manifest.clips) {
+        // Start and end, five required scalars, and the tags' key, start, end and strings.
+        count += 2 + 5 * 2 + 3 + clip.tags.size();
+        for (const auto* optional : {&clip.sourceApp, &clip.sourceBundleId, &clip.name,
+                                     &clip.keyword, &clip.folderUuid, &clip.image})
+            count += keyAndValue(optional->has_value());
+    }
+    return count;
+}
+
 StowboxArchive::Result<StowboxArchive::Manifest> StowboxArchive::decodeManifest(
-    std::string_view text) {
+    std::string_view text, std::size_t maxValues) {
+    // A first pass only counts; the tree is built once the count is known to be within bounds.
+    ValueCounter counter(maxValues);
+    if (!json::sax_parse(text.begin(), text.end(), &counter)) return ArchiveError::notAnArchive();
     const json root = json::parse(text.begin(), text.end(), nullptr, false);
     if (root.is_discarded() || !root.is_object()) return ArchiveError::notAnArchive();
     Manifest manifest;

@@ -10,6 +10,7 @@
 // operations, which serialize themselves. The records are plain values (copyable, comparable).
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -36,6 +37,11 @@ struct StowboxArchive {
     // A manifest file above this size is not read (it would be held in memory whole); export
     // refuses to write one, so that it never reports success for an archive no import takes.
     static constexpr std::uintmax_t maxManifestBytes = 1024ull * 1024 * 1024;
+    // The most JSON values (every object and array start and end, key and scalar) a manifest
+    // may hold. The decoded tree costs tens of bytes per value, so a small zip holding a dense
+    // manifest ("{},{},...") would otherwise take many times its size in memory. Ten million
+    // leave room for several hundred thousand clips; export refuses a manifest above it too.
+    static constexpr std::size_t maxManifestValues = 10'000'000;
 
     enum class Scope { snippetsAndPinboards, everything };
     static constexpr std::array<Scope, 2> allScopes = {Scope::snippetsAndPinboards,
@@ -135,7 +141,11 @@ struct StowboxArchive {
     // The strict reading rules: every required key with its JSON type, optionals missing or
     // null, unknown keys ignored; any violation, a `format` other than formatName or a
     // `version` outside 64 bits is notAnArchive; a version of 2 or more is unsupportedVersion.
-    static Result<Manifest> decodeManifest(std::string_view json);
+    // Past `maxValues` JSON values the text is notAnArchive without being decoded further.
+    static Result<Manifest> decodeManifest(std::string_view json,
+                                           std::size_t maxValues = maxManifestValues);
+    // The number of JSON values encodeManifest writes for `manifest`, as decodeManifest counts.
+    static std::size_t valueCount(const Manifest& manifest);
 
     // Writes "manifest.json" and "images" into `folder` (created with missing parents) from
     // the store's live clips and pinboards. Never exports a clip with an expiry, a file clip

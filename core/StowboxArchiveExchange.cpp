@@ -114,6 +114,8 @@ StowboxArchive::Result<StowboxArchive::ExportSummary> StowboxArchive::exportArch
     }
     manifest.exportedAt = clock.now();
 
+    if (valueCount(manifest) > maxManifestValues)
+        return ArchiveError::io("The clips to export are too many for one archive.");
     const std::string bytes = encodeManifest(manifest);
     if (bytes.size() > maxManifestBytes)
         return ArchiveError::io("The clips to export are too large for one archive.");

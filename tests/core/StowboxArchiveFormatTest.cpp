@@ -185,6 +185,25 @@ TEST(StowboxArchiveFormatTest, ReadManifestNeedsTheFileWithinTheSizeCap) {
     EXPECT_FALSE(StowboxArchive::readManifest(dir.path()));
 }
 
+// A dense manifest ("{},{},...") of a megabyte would decode into a tree of gigabytes: past the
+// value cap the parse stops and the file is not an archive. Export counts the same way.
+TEST(StowboxArchiveFormatTest, AManifestAboveTheValueCapIsNotAnArchive) {
+    const StowboxArchive::Manifest manifest = sampleManifest();
+    const std::string text = StowboxArchive::encodeManifest(manifest);
+    std::size_t events = 0;
+    const auto parsed =
+        nlohmann::json::parse(text, [&events](int, nlohmann::json::parse_event_t, nlohmann::json&) {
+            ++events;
+            return true;
+        });
+    ASSERT_FALSE(parsed.is_discarded());
+    EXPECT_EQ(StowboxArchive::valueCount(manifest), events);
+    EXPECT_TRUE(StowboxArchive::decodeManifest(text, events));
+    const auto over = StowboxArchive::decodeManifest(text, events - 1);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().kind, Kind::notAnArchive);
+}
+
 TEST(StowboxArchiveFormatTest, ScopeRawValuesMatchExactly) {
     EXPECT_EQ(StowboxArchive::scopeFromRaw("everything"), StowboxArchive::Scope::everything);
     EXPECT_EQ(StowboxArchive::scopeFromRaw("snippetsAndPinboards"),

@@ -2,6 +2,7 @@
 // window states panels carry, and the keyboard focus going to a key panel and back to the app
 // the user was in, while another process's window is that app.
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -49,6 +50,11 @@ struct X11Env : testing::Environment {
 };
 
 X11Env* env = static_cast<X11Env*>(testing::AddGlobalTestEnvironment(new X11Env));
+
+// How long to wait for the window manager or another process: generous, since a loaded machine
+// can take seconds to map, expose or activate a window; every wait ends as soon as it holds.
+constexpr int kWaitMs = 30000;
+constexpr double kWaitSeconds = kWaitMs / 1000.0;
 
 // Presses and releases keys by evdev keycode, as a user at the keyboard would (XTest).
 void typeKeycodes(std::initializer_list<uint8_t> codes) {
@@ -98,8 +104,8 @@ protected:
         EXPECT_TRUE(helper.ok());
         const uint32_t id = helper.showWindow(instance, "KitOther", "Other app");
         EXPECT_NE(id, 0u);
-        EXPECT_EQ(helper.command("activate").rfind("ok", 0), 0u);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return activeIs(id); }, 5000))
+        EXPECT_EQ(helper.command("activate", kWaitSeconds).rfind("ok", 0), 0u);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return activeIs(id); }, kWaitMs))
             << "the other app never became active";
         return id;
     }
@@ -123,21 +129,21 @@ TEST_F(KitX11, KeyPanelTakesTypedKeysThenTheOtherAppGetsTheNextKey) {
     panel->present();
     field->setFocus();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return activeIs(idOf(panel)) && panel->isActiveWindow(); }, 5000));
+        QTest::qWaitFor([&] { return activeIs(idOf(panel)) && panel->isActiveWindow(); }, kWaitMs));
     EXPECT_EQ(panel->findChild<QLineEdit*>(), field);
 
     typeKeycodes({kKeyA, kKeyB});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == QLatin1String("ab"); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == QLatin1String("ab"); }, kWaitMs))
         << field->text().toStdString();
 
     panel->dismiss();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return activeIs(other); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeIs(other); }, kWaitMs))
         << "focus was not handed back";
     typeKeycodes({kKeyC});
-    const auto event = helper.nextEvent(5.0);
+    const auto event = helper.nextEvent(kWaitSeconds);
     ASSERT_TRUE(event.has_value());
     EXPECT_EQ(*event, "key " + HelperProcess::hex("c"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, kWaitMs));
 }
 
 // The window manager, too, moves the focus to the last active window when a focused window
@@ -152,9 +158,9 @@ TEST_F(KitX11, HandBackActivatesTheRememberedWindowPastFocusStealingPrevention) 
     handBack.remember(panel);
     EXPECT_EQ(handBack.remembered(), other);
     panel->present();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return activeIs(idOf(panel)); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeIs(idOf(panel)); }, kWaitMs));
     EXPECT_TRUE(handBack.restore(panel));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return activeIs(other); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activeIs(other); }, kWaitMs));
     EXPECT_TRUE(panel->isVisible());
     // Once handed back, a second restore has nothing to do.
     EXPECT_FALSE(handBack.restore(panel));
@@ -171,14 +177,14 @@ TEST_F(KitX11, AppThatQuitWhileThePanelWasOpenIsNotActivated) {
         panel = keyPanelWithField(field);
         handBack.remember(panel);
         panel->present();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return activeIs(idOf(panel)); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return activeIs(idOf(panel)); }, kWaitMs));
     }  // the app quits
     ASSERT_TRUE(handBack.remembered().has_value());
-    QTest::qWait(200);
-    EXPECT_FALSE(kit::x11::windowExists(*handBack.remembered()));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !kit::x11::windowExists(*handBack.remembered()); }, kWaitMs));
     EXPECT_FALSE(handBack.restore(panel));
     panel->dismiss();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, kWaitMs));
 }
 
 TEST_F(KitX11, FocusStaysWhereTheUserMovedItWhileThePanelWasOpen) {
@@ -187,7 +193,7 @@ TEST_F(KitX11, FocusStaysWhereTheUserMovedItWhileThePanelWasOpen) {
     QLineEdit* field = nullptr;
     QPointer<kit::FloatingPanel> panel = keyPanelWithField(field);
     panel->present();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return activeIs(idOf(panel)); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeIs(idOf(panel)); }, kWaitMs));
     // The user goes to a third window while the panel is open.
     const uint32_t b = startOtherApp(second, "kitsecond");
     ASSERT_NE(a, b);
@@ -205,13 +211,13 @@ TEST_F(KitX11, NonKeyPanelLeavesTheKeyboardWithTheAppAlsoWhenClicked) {
     pill->setContentGeometry(QRect(40, 600, 260, 44));
     pill->present();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return pill->windowHandle() && pill->windowHandle()->isExposed(); }, 5000));
+        [&] { return pill->windowHandle() && pill->windowHandle()->isExposed(); }, kWaitMs));
     clickAt(100, 620);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return content->presses == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content->presses == 1; }, kWaitMs));
     QTest::qWait(200);
     EXPECT_TRUE(activeIs(other));
     typeKeycodes({kKeyA});
-    const auto event = helper.nextEvent(5.0);
+    const auto event = helper.nextEvent(kWaitSeconds);
     ASSERT_TRUE(event.has_value());
     EXPECT_EQ(*event, "key " + HelperProcess::hex("a"));
     pill->dismiss();
@@ -224,7 +230,7 @@ TEST_F(KitX11, ToastTakesClicksWithoutFocusAndTheHudLetsThemThrough) {
     PressCounter below;
     below.setGeometry(100, 100, 400, 300);
     below.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&below, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&below, kWaitMs));
     const uint32_t other = startOtherApp(helper, "kittoast2");
 
     QPointer<kit::FloatingPanel> hud = new kit::FloatingPanel(kit::PanelKind::StatusPassive);
@@ -239,15 +245,15 @@ TEST_F(KitX11, ToastTakesClicksWithoutFocusAndTheHudLetsThemThrough) {
     toast->present();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return hud->windowHandle()->isExposed() && toast->windowHandle()->isExposed(); },
-        5000));
+        kWaitMs));
 
     clickAt(800, 130);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return toastContent->presses == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toastContent->presses == 1; }, kWaitMs));
     QTest::qWait(200);
     EXPECT_TRUE(activeIs(other)) << "a click on the toast took the focus";
 
     clickAt(250, 170);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return below.presses == 1; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return below.presses == 1; }, kWaitMs))
         << "the HUD kept the click";
     EXPECT_EQ(hudContent->presses, 0);
     hud->dismiss();
@@ -261,23 +267,23 @@ TEST_F(KitX11, PanelsHearWhenTheKeyboardLeavesForAnotherApp) {
     QPointer<kit::FloatingPanel> palette = keyPanelWithField(field);
     QSignalSpy left(palette.data(), &kit::FloatingPanel::focusLeftApplication);
     palette->present();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return activeIs(idOf(palette)); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeIs(idOf(palette)); }, kWaitMs));
 
     // A second panel of ours taking the keyboard is not leaving the application.
     QLineEdit* field2 = nullptr;
     QPointer<kit::FloatingPanel> organize = keyPanelWithField(field2);
     organize->setContentGeometry(QRect(300, 400, 320, 44));
     organize->present();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return activeIs(idOf(organize)); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeIs(idOf(organize)); }, kWaitMs));
     organize->dismiss();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return activeIs(idOf(palette)); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeIs(idOf(palette)); }, kWaitMs))
         << "focus did not return to the first panel";
     QTest::qWait(300);
     EXPECT_EQ(left.count(), 0);
 
-    EXPECT_EQ(helper.command("activate").rfind("ok", 0), 0u);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return activeIs(other); }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return left.count() == 1; }, 2000));
+    EXPECT_EQ(helper.command("activate", kWaitSeconds).rfind("ok", 0), 0u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeIs(other); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return left.count() == 1; }, kWaitMs));
     palette->dismiss();
 }
 
@@ -319,18 +325,19 @@ TEST_F(KitX11, PanelsStayAboveAWindowActivatedAfterThem) {
     pill->present();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return toast->windowHandle()->isExposed() && pill->windowHandle()->isExposed(); },
-        5000));
+        kWaitMs));
     // An ordinary window of ours, shown before the app comes back, as a control.
     QWidget plain;
     plain.setGeometry(30, 60, 200, 100);
     plain.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain, kWaitMs));
     // The user's app comes to the front again (as it does for a paste).
     const uint32_t other = startOtherApp(helper, "kitbelow2");
-    QTest::qWait(200);
+    // The window manager restacks the activated app above our ordinary window.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return stackIndex(other) >= 0 && stackIndex(idOf(&plain)) < stackIndex(other); },
+        kWaitMs));
     const int app = stackIndex(other);
-    ASSERT_GE(app, 0);
-    EXPECT_LT(stackIndex(idOf(&plain)), app);
     EXPECT_GT(stackIndex(idOf(toast)), app);
     EXPECT_GT(stackIndex(idOf(pill)), app);
     toast->dismiss();
@@ -347,11 +354,16 @@ TEST_F(KitX11, PanelsAreOnEveryDesktopAboveAndOutOfTheTaskBar) {
     QPointer<kit::FloatingPanel> panel = keyPanelWithField(field);
     EXPECT_FALSE(panel->isTranslucent());
     panel->present();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->windowHandle()->isExposed(); }, 5000));
-    QTest::qWait(100);
-    const auto states = kit::x11::netWmState(idOf(panel));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->windowHandle()->isExposed(); }, kWaitMs));
     // Every desktop is the desktop number "all"; openbox keeps that instead of a sticky state.
-    EXPECT_EQ(kit::x11::netWmDesktop(idOf(panel)), 0xFFFFFFFFu);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto now = kit::x11::netWmState(idOf(panel));
+            return kit::x11::netWmDesktop(idOf(panel)) == 0xFFFFFFFFu &&
+                   std::find(now.begin(), now.end(), "_NET_WM_STATE_ABOVE") != now.end();
+        },
+        kWaitMs));
+    const auto states = kit::x11::netWmState(idOf(panel));
     EXPECT_THAT(states, testing::IsSupersetOf({"_NET_WM_STATE_SKIP_TASKBAR",
                                                "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE"}));
     EXPECT_FALSE(panel->mask().isEmpty());

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -148,6 +149,35 @@ bool windowManagerAnnounced(xcb_connection_t* c, xcb_window_t root) {
     return found;
 }
 
+// A window manager that has announced itself may still be starting up: openbox drops a map
+// request that arrives then, and the window stays unmapped for good. A probe window that becomes
+// viewable shows that it handles them; its request is repeated, at growing intervals, until then.
+bool windowManagerMapsWindows(xcb_connection_t* c, xcb_window_t root, Clock::time_point deadline) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t probe = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    bool viewable = false;
+    auto interval = std::chrono::milliseconds(100);
+    while (!viewable && Clock::now() < deadline) {
+        xcb_unmap_window(c, probe);
+        xcb_map_window(c, probe);
+        xcb_flush(c);
+        const auto retry = std::min(deadline, Clock::now() + interval);
+        while (!viewable && Clock::now() < retry) {
+            xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+                c, xcb_get_window_attributes(c, probe), nullptr);
+            viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            free(attributes);
+            if (!viewable) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        interval = std::min(interval * 2, std::chrono::milliseconds(2000));
+    }
+    xcb_destroy_window(c, probe);
+    xcb_flush(c);
+    return viewable;
+}
+
 }  // namespace
 
 XvfbDisplay::XvfbDisplay(Options options) {
@@ -238,9 +268,12 @@ bool XvfbDisplay::startWindowManager() {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    const bool maps = announced && windowManagerMapsWindows(
+                                       c, root, Clock::now() + std::chrono::seconds(30));
     xcb_disconnect(c);
     if (!announced) error_ = "openbox did not start on " + name_;
-    return announced;
+    else if (!maps) error_ = "openbox on " + name_ + " does not map windows";
+    return maps;
 }
 
 XvfbDisplay::~XvfbDisplay() {

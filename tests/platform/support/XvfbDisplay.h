@@ -5,8 +5,9 @@
 // XvfbDisplay starts `Xvfb -displayfd <fd> -nolisten tcp -screen 0 WxHx24`, so the server picks a
 // free display number itself (tests run in parallel), sets DISPLAY for this process (the previous
 // value comes back in the destructor) and, when asked, runs openbox on it and waits until the
-// window manager has announced itself (_NET_SUPPORTING_WM_CHECK). The destructor ends openbox and
-// Xvfb. Children get PR_SET_PDEATHSIG, so a test killed by a timeout leaves no server behind.
+// window manager has announced itself (_NET_SUPPORTING_WM_CHECK) and maps windows (a probe
+// window got mapped: openbox drops map requests while it starts up). The destructor ends openbox
+// and Xvfb. Children get PR_SET_PDEATHSIG, so a test killed by a timeout leaves no server behind.
 // Identity type; one per test process is the intended use; not thread-safe.
 //
 // Qt binds to DISPLAY when the QGuiApplication is created, and exits the process when its X

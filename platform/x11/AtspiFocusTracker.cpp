@@ -1,7 +1,9 @@
 #include "platform/x11/AtspiFocusTracker.h"
 
 #include <atspi/atspi.h>
+#include <signal.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -175,6 +177,12 @@ bool AtspiFocusTracker::isRunning() const {
 
 std::optional<FocusedElement> AtspiFocusTracker::focused() const {
     std::lock_guard lock(impl_->mutex);
+    // An application that quits while it has the focus sends no focus-out: its element is gone
+    // with its process.
+    if (impl_->focused && impl_->focused->pid > 0 &&
+        ::kill(static_cast<pid_t>(impl_->focused->pid), 0) != 0 && errno == ESRCH) {
+        return std::nullopt;
+    }
     return impl_->focused;
 }
 

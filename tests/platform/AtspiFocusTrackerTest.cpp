@@ -205,6 +205,12 @@ TEST_F(AtspiTest, PasswordFieldIsSecureInputHeldByItsApplication) {
         return waitFor([&] { return tracker.focused() && tracker.focused()->passwordText; },
                        500);
     }));
+
+    // The application quits while its password field has the focus: it holds nothing any more.
+    window.process.write("quit\n");
+    ASSERT_TRUE(window.process.waitForFinished(60000));
+    EXPECT_EQ(tracker.focused(), std::nullopt);
+    EXPECT_EQ(probe.current(), platform::SecureInputState{});
 }
 
 }  // namespace

@@ -111,6 +111,12 @@ icu::Locale userLocale() {
     return icu::Locale::getDefault();
 }
 
+}  // namespace
+
+std::string Placeholders::userLocaleId() { return userLocale().getName(); }
+
+namespace {
+
 icu::Locale localeFor(const Placeholders::DateContext& dates) {
     if (dates.locale.empty()) return userLocale();
     return icu::Locale(dates.locale.c_str());

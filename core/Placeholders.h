@@ -70,6 +70,9 @@ public:
         std::string timeZone;  // time-zone id, such as "America/New_York"
     };
 
+    // The ICU id of the locale dates are formatted in when DateContext::locale is empty.
+    static std::string userLocaleId();
+
     // The text with every placeholder replaced, in one left-to-right pass: a replaced value is
     // never scanned again, so a clipboard text holding "{date}" stays literal. A text without
     // an opening brace comes back unchanged without running the pattern. Never fails: offsets

@@ -22,21 +22,9 @@ namespace core {
 
 namespace {
 
-// The locale the placeholder engine formats dates in (LC_ALL, LC_TIME, then LANG), so that the
-// year compared below is counted in the calendar that "yyyy" is written in.
-icu::Locale dateLocale() {
-    for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value == nullptr || *value == '\0') continue;
-        std::string_view id(value);
-        if (id == "C" || id == "POSIX" || id.starts_with("C.")) break;
-        id = id.substr(0, id.find_first_of(".@"));
-        icu::Locale locale(std::string(id).c_str());
-        if (!locale.isBogus()) return locale;
-        break;
-    }
-    return icu::Locale::getDefault();
-}
+// The locale the placeholder engine formats dates in, so that the year compared below is
+// counted in the calendar that "yyyy" is written in.
+icu::Locale dateLocale() { return icu::Locale(Placeholders::userLocaleId().c_str()); }
 
 // The year of `now` in the user's calendar and time zone; 0 when ICU cannot build a calendar.
 int currentYear(double now) {

@@ -8,6 +8,11 @@
 //   BM_TypeChunk              one 20-character chunk of text the map does not hold, typed by the
 //                             key sender into a focused window until the sender reports it done
 //                             (bounded below by the 3 ms pacing per character: about 60 ms).
+//   BM_TypeMixedText          200-character texts mixing ASCII, accented Latin, Cyrillic, CJK,
+//                             emoji, line breaks and tabs, typed into the window of another
+//                             process; with argument 1 the user also taps a key of the physical
+//                             keyboard in the middle of each. Counters: garbled (texts that did
+//                             not arrive exactly), ms_per_char (the sender's time per character).
 // Each reports the median and p95 of its samples in milliseconds.
 
 #include <benchmark/benchmark.h>
@@ -26,6 +31,7 @@
 #include "platform/x11/X11KeyMonitor.h"
 #include "platform/x11/X11KeySender.h"
 #include "tests/platform/X11Input.h"
+#include "tests/platform/support/MixedText.h"
 #include "tests/platform/support/XvfbDisplay.h"
 
 namespace {
@@ -146,6 +152,46 @@ void BM_TypeChunk(benchmark::State& state) {
     report(state, samples);
 }
 BENCHMARK(BM_TypeChunk)->Iterations(20)->UseRealTime();
+
+void BM_TypeMixedText(benchmark::State& state) {
+    Session& s = session();
+    if (!s.app) return state.SkipWithError("no Xvfb");
+    const bool userKey = state.range(0) != 0;
+    const unsigned z = s.input->keycode('z');
+    platform::x11::X11KeySender sender;
+    while (s.helper->nextEvent(0.2)) {
+    }
+    int garbled = 0, runs = 0;
+    double totalMs = 0;
+    std::size_t totalCharacters = 0;
+    std::uint32_t seed = 1;
+    for (auto _ : state) {
+        const testsupport::MixedText mixed = testsupport::mixedText(seed++, 200);
+        std::atomic<bool> done{false};
+        const auto start = Clock::now();
+        sender.send({platform::KeyStep::type(mixed.text)}, [&] { done = true; });
+        if (userKey) {
+            QThread::usleep(300000);
+            s.input->userTap(z);
+        }
+        while (!done) QThread::usleep(100);
+        totalMs += msSince(start);
+        totalCharacters += mixed.characters;
+        std::string text;
+        while (auto event = s.helper->nextEvent(text.size() < mixed.arrives.size() ? 2.0 : 0.2)) {
+            if (event->rfind("key ", 0) == 0)
+                text += testsupport::HelperProcess::unhex(event->substr(4));
+        }
+        if (userKey) std::erase(text, 'z');
+        ++runs;
+        if (text != mixed.arrives) ++garbled;
+    }
+    state.counters["runs"] = runs;
+    state.counters["garbled"] = garbled;
+    state.counters["ms_per_char"] =
+        totalMs / static_cast<double>(std::max<std::size_t>(1, totalCharacters));
+}
+BENCHMARK(BM_TypeMixedText)->Arg(0)->Arg(1)->Iterations(40)->UseRealTime();
 
 }  // namespace
 

@@ -1,6 +1,10 @@
 #include "platform/x11/X11KeySender.h"
 
 #include <xcb/xcb.h>
+// xcb's XKB header names a field `explicit`, a C++ keyword.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 #include <xcb/xtest.h>
 
 #include <algorithm>
@@ -10,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "base/Log.h"
@@ -31,12 +36,25 @@ using Clock = std::chrono::steady_clock;
 
 // The pace of typed characters; faster, some clients drop or reorder keys.
 constexpr microseconds kPerCharacter{3000};
-// A lent keycode gets another keysym only this long after its last press: a client reads the
-// map when it handles the change notice, and must still find the old keysym for keys it has not
-// handled yet.
+// After a batch of keycodes got new keysyms and the server has applied it: time for clients that
+// translate keys in another process (input methods) to read the new map too.
+constexpr milliseconds kSettleAfterLend{10};
+// A client reads the whole map again (and compiles it) when it handles a change notice, and
+// handles notices and keys in order, possibly well behind us: the map it reads for a press is
+// the server's map when it handles the last notice before that press. So a lent keycode gets
+// another keysym only once the client has presumably handled everything sent up to the key's
+// last press, plus this margin. The estimate of the client's backlog charges each notice and
+// each key the time a busy client may take for it.
 constexpr milliseconds kReuseAfter{250};
+constexpr milliseconds kClientPerNotice{10};
+constexpr microseconds kClientPerKey{1000};
 // Lent keycodes go back to empty once the sender has been idle this long.
 constexpr milliseconds kRestoreAfterIdle{1000};
+// How far ahead a lend looks for more characters to lend keycodes to in the same batch.
+constexpr std::size_t kLookahead = 64;
+
+// The Lock bit of the XKB modifier state.
+constexpr std::uint8_t kLockMask = 1u << 1;
 
 // The keysym that types one code point: Latin-1 keysyms equal their code point, everything else
 // lives in the Unicode keysym range.
@@ -95,10 +113,27 @@ struct X11KeySender::Impl {
         xcb_keycode_t code;
         xcb_keysym_t keysym = kNoSymbol;
         Clock::time_point lastUse{};
+        // When the client has presumably handled the last press (or, before the first, the
+        // change notice) of this keycode.
+        Clock::time_point handledBy{};
+    };
+    // How one character is typed: a keycode, with Shift or without.
+    struct Stroke {
+        xcb_keycode_t code = 0;
+        bool shift = false;
+    };
+    // The keyboard state that decides which level of a key a press gives.
+    struct State {
+        bool known = false;  // false without XKB: every character then types through a lent key
+        std::uint8_t baseMods = 0;  // modifiers held down
+        std::uint8_t latchedMods = 0;
+        std::uint8_t lockedMods = 0;
+        std::uint8_t group = 0;
     };
 
     xcb_connection_t* conn = nullptr;
     bool trusted = false;
+    bool xkb = false;
 
     std::mutex mutex;
     std::condition_variable wake;
@@ -108,6 +143,9 @@ struct X11KeySender::Impl {
 
     KeyMap map;
     std::vector<Lent> pool;  // empty until text needs it; emptied when the map is put back
+    Clock::time_point lastStroke{};
+    // When a client will presumably have handled everything sent so far.
+    Clock::time_point clientCaughtUp{};
 
     explicit Impl(const std::string& displayName) {
         conn = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), nullptr);
@@ -120,6 +158,11 @@ struct X11KeySender::Impl {
         trusted = version != nullptr;
         std::free(version);
         if (!trusted) base::log("key sender: the display has no XTest; synthetic keys are off");
+        xcb_xkb_use_extension_reply_t* xkbVersion = xcb_xkb_use_extension_reply(
+            conn, xcb_xkb_use_extension(conn, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION),
+            nullptr);
+        xkb = xkbVersion && xkbVersion->supported;
+        std::free(xkbVersion);
         worker = std::thread([this] { loop(); });
     }
 
@@ -186,6 +229,11 @@ struct X11KeySender::Impl {
 
     void fake(std::uint8_t type, xcb_keycode_t code) {
         xcb_test_fake_input(conn, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        if (type == kKeyPress) clientWork(kClientPerKey);
+    }
+
+    void clientWork(Clock::duration cost) {
+        clientCaughtUp = std::max(clientCaughtUp, Clock::now()) + cost;
     }
 
     // A round trip: when it returns, the server has handled every request sent before it.
@@ -211,6 +259,21 @@ struct X11KeySender::Impl {
         if (released) sync();
     }
 
+    State readState() {
+        State state;
+        if (!xkb) return state;
+        xcb_xkb_get_state_reply_t* reply = xcb_xkb_get_state_reply(
+            conn, xcb_xkb_get_state(conn, XCB_XKB_ID_USE_CORE_KBD), nullptr);
+        if (!reply) return state;
+        state.known = true;
+        state.baseMods = reply->baseMods;
+        state.latchedMods = reply->latchedMods;
+        state.lockedMods = reply->lockedMods;
+        state.group = reply->group;
+        std::free(reply);
+        return state;
+    }
+
     std::optional<xcb_keycode_t> modifierCode(Modifiers modifier) {
         switch (modifier) {
             case kShift:
@@ -232,19 +295,61 @@ struct X11KeySender::Impl {
         }
     }
 
+    bool isLent(xcb_keycode_t code) const {
+        return std::any_of(pool.begin(), pool.end(),
+                           [code](const Lent& lent) { return lent.code == code; });
+    }
+
+    bool isModifierKey(xcb_keycode_t code) const {
+        for (const auto& codes : map.modifierCodes) {
+            if (std::find(codes.begin(), codes.end(), code) != codes.end()) return true;
+        }
+        return false;
+    }
+
     // The layout's own key for a keysym (never one of the keycodes we lent out).
     std::optional<xcb_keycode_t> ownKey(xcb_keysym_t keysym) const {
         std::optional<xcb_keycode_t> code = map.find(keysym);
-        for (const Lent& lent : pool) {
-            if (code && lent.code == *code) return std::nullopt;
-        }
+        if (code && isLent(*code)) return std::nullopt;
         return code;
+    }
+
+    // The layout's own key and Shift level for a character, when a press of it gives exactly
+    // that character in the current state: no remapping, so nothing for clients to catch up
+    // with. Only the first group's two Shift levels are used, and only while nothing else (Caps
+    // Lock, a latched modifier, another group) could change the level.
+    std::optional<Stroke> directStroke(xcb_keysym_t keysym, const State& state) const {
+        if (!state.known || state.group != 0 || state.latchedMods != 0 || map.perCode == 0)
+            return std::nullopt;
+        const bool locked = (state.lockedMods & kLockMask) != 0;
+        for (int column = 0; column < std::min(map.perCode, 2); ++column) {
+            for (int c = map.minCode; c <= map.maxCode; ++c) {
+                const auto code = static_cast<xcb_keycode_t>(c);
+                if (map.at(code, column) != keysym || isLent(code) || isModifierKey(code)) continue;
+                const xcb_keysym_t first = map.at(code, 0);
+                const xcb_keysym_t second = map.perCode > 1 ? map.at(code, 1) : kNoSymbol;
+                // A key whose levels differ may take Caps Lock as a level change.
+                const bool twoLevels = second != kNoSymbol && second != first;
+                if (locked && twoLevels) continue;
+                if (column == 1 && !twoLevels) continue;  // column 0 already gave it
+                if (column == 1 && !shiftCode()) continue;
+                return Stroke{code, column == 1};
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::optional<xcb_keycode_t> shiftCode() const {
+        if (auto code = ownKey(kShiftL)) return code;
+        if (!map.modifierCodes.empty() && !map.modifierCodes[0].empty())
+            return map.modifierCodes[0].front();
+        return std::nullopt;
     }
 
     void press(KeyCombo combo) {
         const xcb_keysym_t keysym = keysymOf(combo.key);
         std::optional<xcb_keycode_t> code = ownKey(keysym);
-        if (!code) code = lend(keysym);  // the layout lacks the key
+        if (!code) code = lend({keysym});  // the layout lacks the key
         if (!code) return;
         std::vector<xcb_keycode_t> held;
         for (Modifiers modifier : {kControl, kAlt, kShift, kSuper}) {
@@ -272,17 +377,32 @@ struct X11KeySender::Impl {
         const auto perCode = static_cast<std::size_t>(std::max(map.perCode, 2));
         std::vector<xcb_keysym_t> syms(perCode, keysym);
         xcb_change_keyboard_mapping(conn, 1, code, static_cast<std::uint8_t>(perCode), syms.data());
+        clientWork(kClientPerNotice);
     }
 
     void touch(xcb_keycode_t code) {
         for (Lent& lent : pool) {
-            if (lent.code == code) lent.lastUse = Clock::now();
+            if (lent.code == code) {
+                lent.lastUse = Clock::now();
+                lent.handledBy = clientCaughtUp;
+            }
         }
     }
 
-    // A keycode that types `keysym`: one already lent to it, else a free spare, else the spare
-    // used longest ago, once clients have had time to read the map since its last press.
-    std::optional<xcb_keycode_t> lend(xcb_keysym_t keysym) {
+    std::optional<xcb_keycode_t> lentCode(xcb_keysym_t keysym) const {
+        for (const Lent& lent : pool) {
+            if (lent.keysym == keysym) return lent.code;
+        }
+        return std::nullopt;
+    }
+
+    // A keycode that types `ahead.front()`: one already lent to it, else a free spare, else the
+    // spare used longest ago once clients have had time to handle its last press. The other
+    // keysyms of `ahead` (those the text needs next) are lent in the same batch where keycodes
+    // are free to take them, and their keycodes are not taken from them.
+    std::optional<xcb_keycode_t> lend(const std::vector<xcb_keysym_t>& ahead) {
+        if (ahead.empty()) return std::nullopt;
+        if (auto code = lentCode(ahead.front())) return code;
         if (pool.empty()) {
             for (xcb_keycode_t code : map.spareCodes()) {
                 // Keycode 8 is the lowest the protocol allows; some toolkits drop it.
@@ -294,21 +414,58 @@ struct X11KeySender::Impl {
                 return std::nullopt;
             }
         }
-        for (const Lent& lent : pool) {
-            if (lent.keysym == keysym) return lent.code;
+        const std::unordered_set<xcb_keysym_t> wanted(ahead.begin(), ahead.end());
+        std::vector<xcb_keysym_t> needed;
+        for (xcb_keysym_t keysym : ahead) {
+            if (!lentCode(keysym) &&
+                std::find(needed.begin(), needed.end(), keysym) == needed.end())
+                needed.push_back(keysym);
         }
-        auto victim = std::find_if(pool.begin(), pool.end(),
-                                   [](const Lent& lent) { return lent.keysym == kNoSymbol; });
-        if (victim == pool.end()) {
-            victim = std::min_element(pool.begin(), pool.end(), [](const Lent& a, const Lent& b) {
-                return a.lastUse < b.lastUse;
-            });
-            const auto safe = victim->lastUse + kReuseAfter;
-            if (Clock::now() < safe) std::this_thread::sleep_until(safe);
+        for (;;) {
+            const Clock::time_point now = Clock::now();
+            // Free keycodes first, then those idle longest whose keysym the text does not need
+            // next; the character needed now may also take one the text needs later.
+            std::vector<Lent*> takers, fallback;
+            for (Lent& lent : pool) {
+                if (lent.keysym == kNoSymbol) {
+                    takers.push_back(&lent);
+                } else if (now >= lent.handledBy + kReuseAfter) {
+                    (wanted.count(lent.keysym) ? fallback : takers).push_back(&lent);
+                }
+            }
+            const auto byAge = [](const Lent* a, const Lent* b) {
+                if ((a->keysym == kNoSymbol) != (b->keysym == kNoSymbol))
+                    return a->keysym == kNoSymbol;
+                return a->lastUse < b->lastUse;
+            };
+            std::sort(takers.begin(), takers.end(), byAge);
+            std::sort(fallback.begin(), fallback.end(), byAge);
+            if (takers.empty() && !fallback.empty()) takers.push_back(fallback.front());
+            if (takers.empty()) {
+                // Every keycode was pressed too recently to change: wait for the first free.
+                const auto first = std::min_element(
+                    pool.begin(), pool.end(),
+                    [](const Lent& a, const Lent& b) { return a.handledBy < b.handledBy; });
+                std::this_thread::sleep_until(first->handledBy + kReuseAfter);
+                continue;
+            }
+            const std::size_t count = std::min(takers.size(), needed.size());
+            for (std::size_t k = 0; k < count; ++k) {
+                takers[k]->keysym = needed[k];
+                setKeysym(takers[k]->code, needed[k]);
+            }
+            // Not taken again before they have been pressed and the client has caught up.
+            for (std::size_t k = 0; k < count; ++k) {
+                takers[k]->lastUse = now;
+                takers[k]->handledBy = clientCaughtUp;
+            }
+            break;
         }
-        victim->keysym = keysym;
-        setKeysym(victim->code, keysym);
-        return victim->code;
+        // Once the server has applied the batch, every client has the change notice queued
+        // before the presses that follow.
+        sync();
+        std::this_thread::sleep_for(kSettleAfterLend);
+        return lentCode(ahead.front());
     }
 
     // Another program (a layout switch in the settings) may have replaced the map since we lent
@@ -333,28 +490,61 @@ struct X11KeySender::Impl {
         sync();
     }
 
+    // The keysym a code point types through a lent keycode; none for the characters typed with
+    // the layout's own Return and Tab and for the control characters that type nothing.
+    static xcb_keysym_t lendableKeysym(char32_t cp) {
+        if (cp < 0x20 || (cp >= 0x7f && cp < 0xa0)) return kNoSymbol;
+        return keysymOfCodePoint(cp);
+    }
+
+    // The characters from `from` on that need a lent keycode in `state`, nearest first.
+    std::vector<xcb_keysym_t> lendsAhead(const std::vector<char32_t>& cps, std::size_t from,
+                                         const State& state) const {
+        std::vector<xcb_keysym_t> ahead;
+        for (std::size_t i = from; i < cps.size() && i < from + kLookahead; ++i) {
+            const xcb_keysym_t keysym = lendableKeysym(cps[i]);
+            if (keysym == kNoSymbol || directStroke(keysym, state)) continue;
+            ahead.push_back(keysym);
+        }
+        return ahead;
+    }
+
     void type(std::string_view text) {
         const std::vector<char32_t> cps = codePoints(text);
         for (std::size_t i = 0; i < cps.size(); ++i) {
             const char32_t cp = cps[i];
-            std::optional<xcb_keycode_t> code;
+            std::optional<Stroke> stroke;
+            State state = readState();
+            if ((state.baseMods & ~kLockMask) != 0) {
+                // The user pressed a modifier while we type: it would change our characters.
+                releaseHeldModifiers();
+                state = readState();
+            }
             if (cp == U'\r' || cp == U'\n') {
                 if (cp == U'\n' && i > 0 && cps[i - 1] == U'\r')
                     continue;  // CR LF is one line break
-                code = ownKey(kReturn);
+                if (auto code = ownKey(kReturn)) stroke = Stroke{*code, false};
             } else if (cp == U'\t') {
-                code = ownKey(kTab);
-            } else if (cp < 0x20 || (cp >= 0x7f && cp < 0xa0)) {
-                continue;  // control characters type nothing
-            } else {
-                code = lend(keysymOfCodePoint(cp));
+                if (auto code = ownKey(kTab)) stroke = Stroke{*code, false};
+            } else if (const xcb_keysym_t keysym = lendableKeysym(cp); keysym != kNoSymbol) {
+                stroke = directStroke(keysym, state);
+                if (!stroke) {
+                    std::vector<xcb_keysym_t> ahead = lendsAhead(cps, i, state);
+                    if (ahead.empty() || ahead.front() != keysym)
+                        ahead.insert(ahead.begin(), keysym);
+                    if (auto code = lend(ahead)) stroke = Stroke{*code, false};
+                }
             }
-            if (!code) continue;
-            fake(kKeyPress, *code);
-            fake(kKeyRelease, *code);
+            if (!stroke) continue;
+            const xcb_keycode_t shift = stroke->shift ? shiftCode().value_or(0) : 0;
+            std::this_thread::sleep_until(lastStroke + kPerCharacter);
+            if (shift) fake(kKeyPress, shift);
+            fake(kKeyPress, stroke->code);
+            fake(kKeyRelease, stroke->code);
+            if (shift) fake(kKeyRelease, shift);
             xcb_flush(conn);
-            touch(*code);
-            std::this_thread::sleep_for(kPerCharacter);
+            lastStroke = Clock::now();
+            touch(stroke->code);
         }
         sync();
     }

@@ -3,12 +3,16 @@
 // and the round trips of a key-map change never hold the GUI thread.
 //
 // Presses use the keycode the current key map gives the key; a key the map lacks is typed like
-// text. Text is typed through spare keycodes (those the map leaves empty), each lent to one
-// character at a time: a character already lent is pressed again, a new one takes a free spare
-// or the one used longest ago. Clients read the new map when they handle the change notice,
-// possibly after later keys were sent, so a keycode gets another keysym only well after its
-// last press, and the lent keycodes are emptied again only after a second of idleness.
-// Characters go out at least 3 ms apart; faster, clients drop keys.
+// text. A character of text that the layout has on its first group's plain or Shift level is
+// typed with that key (and Shift): nothing changes in the map, so nothing can race. Any other
+// character goes through a spare keycode (one the map leaves empty) lent to it: a character
+// already lent is pressed again; new ones take free spares, or those idle longest, a batch at a
+// time, and are pressed once the server has applied the change. A client rereads the map when it
+// handles the change notice, possibly well after later keys were sent, so a keycode gets another
+// keysym only once the client has presumably handled its last press (an estimate of the backlog
+// of notices and keys, plus a margin), and the lent keycodes are emptied again only after a
+// second of idleness. Characters go out at least 3 ms apart; faster, clients drop keys. Held
+// modifiers (the user's Ctrl or Shift) are released before each character.
 //
 // Trusted when the display offers XTest (there is no permission prompt on X11).
 //

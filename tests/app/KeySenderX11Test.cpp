@@ -1,0 +1,119 @@
+// The XTest key sender typing long mixed texts into a plain-text editor of another process (a
+// Qt widget application under a window manager, which reads the key map again on every change
+// notice and may fall behind the keys): every text arrives exactly, also when the user taps a
+// key of the physical keyboard in the middle of one.
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <QGuiApplication>
+
+#include "platform/x11/X11KeySender.h"
+#include "tests/app/support/TextWindow.h"
+#include "tests/platform/X11Input.h"
+#include "tests/platform/support/MixedText.h"
+#include "tests/platform/support/XvfbDisplay.h"
+
+namespace {
+
+using testsupport::TextWindow;
+
+struct X11Env : ::testing::Environment {
+    void SetUp() override {
+        display = std::make_unique<testsupport::XvfbDisplay>(
+            testsupport::XvfbDisplay::Options{.windowManager = true});
+        if (!display->ok()) return;
+        static int argc = 1;
+        static char name[] = "app_key_sender_x11_test";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    void TearDown() override {
+        app.reset();
+        display.reset();
+    }
+    std::unique_ptr<testsupport::XvfbDisplay> display;
+    std::unique_ptr<QGuiApplication> app;
+};
+
+X11Env* const env = static_cast<X11Env*>(::testing::AddGlobalTestEnvironment(new X11Env));
+
+class KeySenderX11Test : public ::testing::Test {
+protected:
+    // One editor for the whole suite: it starts in seconds.
+    static void SetUpTestSuite() {
+        if (!env->display->ok()) return;
+        window = new TextWindow();
+        input = new testsupport::X11Input();
+    }
+    static void TearDownTestSuite() {
+        delete input;
+        delete window;
+        input = nullptr;
+        window = nullptr;
+    }
+    void SetUp() override {
+        if (!env->display->ok()) GTEST_SKIP() << env->display->error();
+        ASSERT_TRUE(window->ok());
+        ASSERT_TRUE(input->ok());
+        input->focus(window->window());
+        ASSERT_TRUE(input->waitForFocus(window->window()));
+        ASSERT_TRUE(window->clear());
+    }
+
+    // Types `text` (with a tap of the user's 'z' key after `userKeyAfterMs`, when given), waits
+    // until the sender is done and the editor holds `expected` (when empty: until the editor
+    // stops changing), and returns what it holds then.
+    std::string typeAndRead(const std::string& text, const std::string& expected,
+                            unsigned userKeyAfterMs = 0) {
+        std::atomic<bool> done{false};
+        sender.send({platform::KeyStep::type(text)}, [&done] { done = true; });
+        if (userKeyAfterMs > 0) {
+            TextWindow::pump(userKeyAfterMs / 1000.0);
+            input->userTap(input->keycode('z'));
+        }
+        for (int i = 0; i < 3000 && !done; ++i) TextWindow::pump(0.01);
+        if (!expected.empty()) {
+            window->waitForText(expected, 5);
+            return window->text().value_or("");
+        }
+        // Until the editor stops changing.
+        std::string now = window->text().value_or("");
+        for (std::string before; before != now;) {
+            before = now;
+            TextWindow::pump(0.3);
+            now = window->text().value_or("");
+        }
+        return now;
+    }
+
+    static inline TextWindow* window = nullptr;
+    static inline testsupport::X11Input* input = nullptr;
+    platform::x11::X11KeySender sender;
+};
+
+TEST_F(KeySenderX11Test, LongMixedTextsArriveExactly) {
+    // More distinct characters than the map has empty keycodes, so keycodes are lent again.
+    for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        ASSERT_TRUE(window->clear());
+        const testsupport::MixedText mixed = testsupport::mixedText(seed, 200);
+        EXPECT_EQ(typeAndRead(mixed.text, mixed.text), mixed.text);
+    }
+}
+
+TEST_F(KeySenderX11Test, UserKeyInTheMiddleOfATextLeavesItIntact) {
+    const testsupport::MixedText mixed = testsupport::mixedText(7, 200);
+    std::string arrived = typeAndRead(mixed.text, {}, 200);
+    // The user's key lands somewhere in the text (in either case, should it meet our Shift).
+    const auto userKeys =
+        std::count_if(arrived.begin(), arrived.end(), [](char c) { return c == 'z' || c == 'Z'; });
+    EXPECT_EQ(userKeys, 1);
+    std::erase_if(arrived, [](char c) { return c == 'z' || c == 'Z'; });
+    EXPECT_EQ(arrived, mixed.text);
+}
+
+}  // namespace

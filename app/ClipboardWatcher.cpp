@@ -1,12 +1,11 @@
 #include "app/ClipboardWatcher.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <utility>
 
 #include <QBuffer>
@@ -42,12 +41,28 @@ std::string lowerExtension(const std::filesystem::path& path) {
     return base::text::toLower(path.extension().string());
 }
 
+// The bytes of a regular file. The path comes from another program, so anything else (a pipe
+// that would block the open or the read, a device that never ends) counts as unreadable.
 std::optional<platform::PasteboardBytes> readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    platform::PasteboardBytes bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    platform::PasteboardBytes bytes;
+    std::uint8_t buffer[64 * 1024];
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) ok = false;
+        if (got <= 0) break;
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    ::close(fd);
+    if (!ok) return std::nullopt;
     return bytes;
 }
 

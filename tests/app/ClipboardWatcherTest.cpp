@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QBuffer>
 #include <QImage>
 
@@ -110,6 +112,9 @@ TEST_F(WatcherFixture, DecisionChainTable) {
     const std::filesystem::path gifFile = env.folder.path() / "Anim.GIF";
     testing::writeFile(gifFile, kGifBytes);
     const std::string otherFile = (env.folder.path() / "notes.txt").string();
+    // Another program can name any path: a pipe would block a reader that opened it.
+    const std::string pipeGif = (env.folder.path() / "Pipe.gif").string();
+    ASSERT_EQ(::mkfifo(pipeGif.c_str(), 0600), 0);
 
     auto frontmost = [](std::optional<RunningApp> app) {
         return [app](WatcherFixture& f) { f.workspace.setFrontmost(app); };
@@ -212,6 +217,13 @@ TEST_F(WatcherFixture, DecisionChainTable) {
          nullptr,
          ClipKind::file,
          "/nonexistent/Lost.gif",
+         "Editor",
+         std::nullopt},
+        {"SingleGifPathThatIsNoFile",
+         {{pipeGif}, std::nullopt, {}},
+         nullptr,
+         ClipKind::file,
+         pipeGif,
          "Editor",
          std::nullopt},
         {"WhitespaceOnlyText", {{}, " \n\t \n", {}}, nullptr, std::nullopt},

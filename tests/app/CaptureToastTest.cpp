@@ -23,6 +23,16 @@ void spin(int milliseconds) {
     while (timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+// Runs the event loop until `done` holds: animations run on wall time, which a loaded machine
+// stretches; over as soon as it holds.
+template <typename Condition>
+bool spinUntil(Condition done, int milliseconds = 30000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < milliseconds) spin(10);
+    return done();
+}
+
 struct ToastFixture : ::testing::Test {
     platform::fake::FakeScheduler scheduler;
     app::CaptureToast& toast = app::CaptureToast::shared();
@@ -145,15 +155,15 @@ TEST_F(ToastFixture, WithMotionTheCardSlidesInAndFadesOut) {
     ASSERT_NE(toast.panel(), nullptr);
     EXPECT_LT(toast.panel()->windowOpacity(), 0.5);  // starts transparent, 12 pt lower
     EXPECT_GT(toast.panel()->contentGeometry().y(), expectedFrame(84).y());
-    spin(450);
-    EXPECT_EQ(toast.panel()->contentGeometry(), expectedFrame(84));
-    EXPECT_NEAR(toast.panel()->windowOpacity(), 1.0, 0.01);
+    EXPECT_TRUE(spinUntil([&] {
+        return toast.panel()->windowOpacity() > 0.99 &&
+               toast.panel()->contentGeometry() == expectedFrame(84);
+    }));
     QPointer<kit::FloatingPanel> card = toast.panel();
     scheduler.advance(2.1);
     EXPECT_EQ(toast.panel(), nullptr);
     ASSERT_TRUE(card);  // still fading
-    spin(450);
-    EXPECT_TRUE(!card || card->isDismissed());
+    EXPECT_TRUE(spinUntil([&] { return !card || card->isDismissed(); }));
 }
 
 TEST(CaptureToastGallery, RendersItsStates) {

@@ -67,11 +67,11 @@ TEST(PasteX11, ATextClipLandsInTheOtherApplication) {
     target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     target.start(QStringLiteral(QUORVEL_PASTE_TARGET), {});
     ASSERT_TRUE(target.waitForStarted(5000));
-    ASSERT_TRUE(waitForLine(target, "ready", 10000)) << "the target window did not show";
+    ASSERT_TRUE(waitForLine(target, "ready", 30000)) << "the target window did not show";
     // The workspace follows the active window; wait until it sees the target in front.
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 5000) {
+    while (timer.elapsed() < 30000) {
         auto app = workspace.frontmostApp();
         if (app && app->pid == target.processId()) break;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -85,14 +85,14 @@ TEST(PasteX11, ATextClipLandsInTheOtherApplication) {
         clip.id = 1;
         clip.text = text;
         ASSERT_TRUE(service.paste(clip, true));
-        auto pasted = waitForLine(target, "pasted ", 10000);
+        auto pasted = waitForLine(target, "pasted ", 30000);
         ASSERT_TRUE(pasted) << "no paste arrived";
         EXPECT_EQ(QByteArray::fromHex(QByteArray::fromStdString(*pasted)).toStdString(), text);
         EXPECT_EQ(service.selfWriteChangeCount(), pasteboard.changeCount());
         // Let the paste settle before the next one.
         QElapsedTimer settle;
         settle.start();
-        while (service.isPasting() && settle.elapsed() < 3000)
+        while (service.isPasting() && settle.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     target.kill();

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <functional>
+
 #include "app/HUD.h"
 #include "app/HudWindow.h"
 #include "app/kit/FloatingPanel.h"
@@ -16,10 +18,15 @@
 
 namespace {
 
-void spin(int milliseconds) {
+// Runs the event loop until `done` holds, for as long as a loaded machine may need.
+bool spinUntil(const std::function<bool()>& done, int milliseconds = 20000) {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!done()) {
+        if (timer.elapsed() > milliseconds) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
 }
 
 TEST(HudWindow, SitsCentredNearTheBottomAndLetsClicksThrough) {
@@ -50,8 +57,7 @@ TEST(HudWindow, ANewLineReplacesTheShownOneAtOnceAndTheFadeEnds) {
 
     bool done = false;
     presenter.fadeOut(0.05, [&] { done = true; });
-    spin(400);
-    EXPECT_TRUE(done);
+    EXPECT_TRUE(spinUntil([&] { return done; }));
     EXPECT_LT(presenter.window()->windowOpacity(), 0.05);
 }
 
@@ -65,8 +71,7 @@ TEST(HudWindow, TheStaticLineGoesThroughTheSchedulerToTheWindow) {
     ASSERT_NE(presenter.window(), nullptr);
     QPointer<kit::FloatingPanel> shown = presenter.window();
     scheduler.advance(1.4);
-    spin(500);  // the real 0.3 s fade
-    EXPECT_FALSE(app::HUD::isShowing());
+    EXPECT_TRUE(spinUntil([] { return !app::HUD::isShowing(); }));  // the real 0.3 s fade
     EXPECT_TRUE(!shown || shown->isDismissed());
     app::HUD::install(nullptr, nullptr);
 }

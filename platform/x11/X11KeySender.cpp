@@ -259,6 +259,14 @@ struct X11KeySender::Impl {
         if (released) sync();
     }
 
+    // Caps Lock would turn lent characters into capitals (a client applies it to any key whose
+    // levels do not already depend on it), so it is off while text is typed and back on after.
+    void setCapsLock(bool on) {
+        xcb_xkb_latch_lock_state(conn, XCB_XKB_ID_USE_CORE_KBD, kLockMask, on ? kLockMask : 0, 0, 0,
+                                 0, 0, 0);
+        sync();
+    }
+
     State readState() {
         State state;
         if (!xkb) return state;
@@ -321,7 +329,7 @@ struct X11KeySender::Impl {
     std::optional<Stroke> directStroke(xcb_keysym_t keysym, const State& state) const {
         if (!state.known || state.group != 0 || state.latchedMods != 0 || map.perCode == 0)
             return std::nullopt;
-        const bool locked = (state.lockedMods & kLockMask) != 0;
+        const bool locked = ((state.lockedMods | state.baseMods) & kLockMask) != 0;
         for (int column = 0; column < std::min(map.perCode, 2); ++column) {
             for (int c = map.minCode; c <= map.maxCode; ++c) {
                 const auto code = static_cast<xcb_keycode_t>(c);
@@ -509,35 +517,51 @@ struct X11KeySender::Impl {
         return ahead;
     }
 
+    // The keyboard state just before a character goes out, with what the user pressed meanwhile
+    // undone: a held modifier would change the character (Shift) or make it a shortcut (Ctrl).
+    State stateForStroke(bool& relock) {
+        State state = readState();
+        if ((state.baseMods & ~kLockMask) != 0) {
+            releaseHeldModifiers();
+            state = readState();
+        }
+        if (state.lockedMods & kLockMask) {
+            setCapsLock(false);
+            relock = true;
+            state.lockedMods &= static_cast<std::uint8_t>(~kLockMask);
+        }
+        return state;
+    }
+
     void type(std::string_view text) {
         const std::vector<char32_t> cps = codePoints(text);
+        bool relock = false;
         for (std::size_t i = 0; i < cps.size(); ++i) {
             const char32_t cp = cps[i];
+            if (cp == U'\n' && i > 0 && cps[i - 1] == U'\r') continue;  // CR LF is one line break
+            const xcb_keysym_t keysym = lendableKeysym(cp);
+            const bool lineBreak = cp == U'\r' || cp == U'\n';
+            if (keysym == kNoSymbol && !lineBreak && cp != U'\t') continue;  // types nothing
+            std::this_thread::sleep_until(lastStroke + kPerCharacter);
+            // The state is read as late as possible, so a modifier the user presses now affects
+            // no character.
+            const State state = stateForStroke(relock);
             std::optional<Stroke> stroke;
-            State state = readState();
-            if ((state.baseMods & ~kLockMask) != 0) {
-                // The user pressed a modifier while we type: it would change our characters.
-                releaseHeldModifiers();
-                state = readState();
-            }
-            if (cp == U'\r' || cp == U'\n') {
-                if (cp == U'\n' && i > 0 && cps[i - 1] == U'\r')
-                    continue;  // CR LF is one line break
-                if (auto code = ownKey(kReturn)) stroke = Stroke{*code, false};
-            } else if (cp == U'\t') {
-                if (auto code = ownKey(kTab)) stroke = Stroke{*code, false};
-            } else if (const xcb_keysym_t keysym = lendableKeysym(cp); keysym != kNoSymbol) {
+            if (lineBreak || cp == U'\t') {
+                if (auto code = ownKey(lineBreak ? kReturn : kTab)) stroke = Stroke{*code, false};
+            } else {
                 stroke = directStroke(keysym, state);
                 if (!stroke) {
                     std::vector<xcb_keysym_t> ahead = lendsAhead(cps, i, state);
                     if (ahead.empty() || ahead.front() != keysym)
                         ahead.insert(ahead.begin(), keysym);
+                    const bool lent = !lentCode(keysym);
                     if (auto code = lend(ahead)) stroke = Stroke{*code, false};
+                    if (lent) stateForStroke(relock);  // the lend took a while
                 }
             }
             if (!stroke) continue;
             const xcb_keycode_t shift = stroke->shift ? shiftCode().value_or(0) : 0;
-            std::this_thread::sleep_until(lastStroke + kPerCharacter);
             if (shift) fake(kKeyPress, shift);
             fake(kKeyPress, stroke->code);
             fake(kKeyRelease, stroke->code);
@@ -547,6 +571,7 @@ struct X11KeySender::Impl {
             touch(stroke->code);
         }
         sync();
+        if (relock) setCapsLock(true);
     }
 };
 

@@ -64,16 +64,16 @@ protected:
         ASSERT_TRUE(window->clear());
     }
 
-    // Types `text` (with a tap of the user's 'z' key after `userKeyAfterMs`, when given), waits
+    // Types `text` (with a tap of the user's key after `userKeyAfterMs`, when given), waits
     // until the sender is done and the editor holds `expected` (when empty: until the editor
     // stops changing), and returns what it holds then.
     std::string typeAndRead(const std::string& text, const std::string& expected,
-                            unsigned userKeyAfterMs = 0) {
+                            unsigned userKeyAfterMs = 0, unsigned long userKeysym = 'z') {
         std::atomic<bool> done{false};
         sender.send({platform::KeyStep::type(text)}, [&done] { done = true; });
         if (userKeyAfterMs > 0) {
             TextWindow::pump(userKeyAfterMs / 1000.0);
-            input->userTap(input->keycode('z'));
+            input->userTap(input->keycode(userKeysym));
         }
         for (int i = 0; i < 3000 && !done; ++i) TextWindow::pump(0.01);
         if (!expected.empty()) {
@@ -114,6 +114,37 @@ TEST_F(KeySenderX11Test, UserKeyInTheMiddleOfATextLeavesItIntact) {
     EXPECT_EQ(userKeys, 1);
     std::erase_if(arrived, [](char c) { return c == 'z' || c == 'Z'; });
     EXPECT_EQ(arrived, mixed.text);
+}
+
+// Whether `actual` is `expected` (ASCII) with at most one character changed or missing.
+bool atMostOneCharacterOff(const std::string& expected, const std::string& actual) {
+    std::size_t head = 0;
+    while (head < expected.size() && head < actual.size() && expected[head] == actual[head]) ++head;
+    if (head == expected.size() && head == actual.size()) return true;
+    const std::size_t skip = expected.size() == actual.size() ? 1 : 0;
+    if (expected.size() != actual.size() + 1 - skip) return false;
+    return expected.compare(head + 1, std::string::npos, actual, head + skip, std::string::npos) ==
+           0;
+}
+
+TEST_F(KeySenderX11Test, ModifierTheUserPressesInTheMiddleDoesNotChangeTheText) {
+    // Held from then on, Shift would make capitals of the text's own keys, Ctrl shortcuts. Only
+    // the character going out at the very moment of the press may be caught by it.
+    for (const unsigned long modifier : {0xffe1ul, 0xffe3ul}) {  // Shift_L, Control_L
+        SCOPED_TRACE(modifier);
+        ASSERT_TRUE(window->clear());
+        const std::string text = "the quick brown fox jumps over the lazy dog, then naps. ";
+        const unsigned code = input->keycode(modifier);
+        std::atomic<bool> done{false};
+        sender.send({platform::KeyStep::type(text + text)}, [&done] { done = true; });
+        TextWindow::pump(0.1);
+        input->userKey(code, true);
+        for (int i = 0; i < 3000 && !done; ++i) TextWindow::pump(0.01);
+        input->userKey(code, false);
+        window->waitForText(text + text, 2);
+        EXPECT_TRUE(atMostOneCharacterOff(text + text, window->text().value_or("")))
+            << window->lastText();
+    }
 }
 
 }  // namespace

@@ -127,6 +127,20 @@ TEST_F(X11KeySenderTest, ModifierTheUserHoldsIsReleasedFirst) {
     input_->userKey(control, false);
 }
 
+TEST_F(X11KeySenderTest, CapsLockLeavesTheTextAsWrittenAndStaysOn) {
+    constexpr unsigned long kCapsLock = 0xffe5;
+    const unsigned caps = input_->keycode(kCapsLock);
+    ASSERT_NE(caps, 0u);
+    input_->userTap(caps);
+    platform::x11::X11KeySender sender;
+    sendAndWait(sender, {KeyStep::type("aB1! éÉ ßж")});
+    EXPECT_EQ(received(14), "aB1! éÉ ßж");
+    // The user's own keys are capitals again.
+    input_->userTap(input_->keycode('x'));
+    EXPECT_EQ(received(1), "X");
+    input_->userTap(caps);
+}
+
 TEST_F(X11KeySenderTest, LentKeycodesGoBackEmptyAndOthersChangesAreKept) {
     constexpr unsigned long kCheck = 0x01002713, kCross = 0x01002717;  // U+2713, U+2717
     platform::x11::X11KeySender sender;

@@ -144,6 +144,8 @@ struct X11KeySender::Impl {
     KeyMap map;
     std::vector<Lent> pool;  // empty until text needs it; emptied when the map is put back
     Clock::time_point lastStroke{};
+    // How long reading the keyboard state took last time.
+    Clock::duration stateLatency{};
     // When a client will presumably have handled everything sent so far.
     Clock::time_point clientCaughtUp{};
 
@@ -542,10 +544,12 @@ struct X11KeySender::Impl {
             const xcb_keysym_t keysym = lendableKeysym(cp);
             const bool lineBreak = cp == U'\r' || cp == U'\n';
             if (keysym == kNoSymbol && !lineBreak && cp != U'\t') continue;  // types nothing
-            std::this_thread::sleep_until(lastStroke + kPerCharacter);
-            // The state is read as late as possible, so a modifier the user presses now affects
-            // no character.
+            // The state is read as late as possible (its round trip overlapping the pause), so
+            // a modifier the user presses now affects no character.
+            std::this_thread::sleep_until(lastStroke + kPerCharacter - stateLatency);
+            const Clock::time_point asked = Clock::now();
             const State state = stateForStroke(relock);
+            stateLatency = std::min<Clock::duration>(Clock::now() - asked, kPerCharacter / 3);
             std::optional<Stroke> stroke;
             if (lineBreak || cp == U'\t') {
                 if (auto code = ownKey(lineBreak ? kReturn : kTab)) stroke = Stroke{*code, false};
@@ -561,6 +565,7 @@ struct X11KeySender::Impl {
                 }
             }
             if (!stroke) continue;
+            std::this_thread::sleep_until(lastStroke + kPerCharacter);
             const xcb_keycode_t shift = stroke->shift ? shiftCode().value_or(0) : 0;
             if (shift) fake(kKeyPress, shift);
             fake(kKeyPress, stroke->code);

@@ -64,24 +64,29 @@ protected:
         ASSERT_TRUE(window->clear());
     }
 
-    // Types `text` (with a tap of the user's key after `userKeyAfterMs`, when given), waits
-    // until the sender is done and the editor holds `expected` (when empty: until the editor
-    // stops changing), and returns what it holds then.
+    // Types `text` (with a tap of the user's 'z' after `userKeyAfterMs`, when given), waits
+    // until the sender is done and the editor holds `expected` (when empty: until it holds as
+    // many bytes as were typed and stops changing), and returns what it holds then.
     std::string typeAndRead(const std::string& text, const std::string& expected,
-                            unsigned userKeyAfterMs = 0, unsigned long userKeysym = 'z') {
+                            unsigned userKeyAfterMs = 0) {
         std::atomic<bool> done{false};
         sender.send({platform::KeyStep::type(text)}, [&done] { done = true; });
         if (userKeyAfterMs > 0) {
             TextWindow::pump(userKeyAfterMs / 1000.0);
-            input->userTap(input->keycode(userKeysym));
+            input->userTap(input->keycode('z'));
         }
         for (int i = 0; i < 3000 && !done; ++i) TextWindow::pump(0.01);
         if (!expected.empty()) {
             window->waitForText(expected, 5);
             return window->text().value_or("");
         }
-        // Until the editor stops changing.
+        // A busy editor may still be behind the keys.
+        const std::size_t typed = text.size() + (userKeyAfterMs > 0 ? 1 : 0);
         std::string now = window->text().value_or("");
+        for (int i = 0; i < 50 && now.size() < typed; ++i) {
+            TextWindow::pump(0.1);
+            now = window->text().value_or("");
+        }
         for (std::string before; before != now;) {
             before = now;
             TextWindow::pump(0.3);

@@ -559,9 +559,9 @@ struct X11KeySender::Impl {
                     std::vector<xcb_keysym_t> ahead = lendsAhead(cps, i, state);
                     if (ahead.empty() || ahead.front() != keysym)
                         ahead.insert(ahead.begin(), keysym);
-                    const bool lent = !lentCode(keysym);
+                    const bool lending = !lentCode(keysym);
                     if (auto code = lend(ahead)) stroke = Stroke{*code, false};
-                    if (lent) stateForStroke(relock);  // the lend took a while
+                    if (lending) stateForStroke(relock);  // the lend took a while
                 }
             }
             if (!stroke) continue;

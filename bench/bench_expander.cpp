@@ -271,4 +271,25 @@ BENCHMARK(BM_TypingAt15CharactersPerSecond)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // Tear the session down while the process still runs: a Qt application destroyed among the
+    // static destructors crashes, since Qt's own globals may be gone by then.
+    Session& s = session();
+    if (s.expander) s.expander->stop();
+    s.expander.reset();
+    s.workspace.reset();
+    s.sender.reset();
+    s.monitor.reset();
+    s.input.reset();
+    s.window.reset();
+    s.store.reset();
+    s.executor.reset();
+    s.app.reset();
+    s.display.reset();
+    std::error_code ignored;
+    if (!s.directory.empty()) std::filesystem::remove_all(s.directory, ignored);
+    return 0;
+}

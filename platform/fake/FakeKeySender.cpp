@@ -88,58 +88,71 @@ std::vector<std::string> FakeKeySender::transcript() const {
 }
 
 std::string FakeKeySender::typedText() const {
-    std::vector<std::string> clusters;
-    std::size_t caret = 0;
-    auto insert = [&](std::string cluster) {
-        clusters.insert(clusters.begin() + static_cast<std::ptrdiff_t>(caret), std::move(cluster));
-        ++caret;
-    };
-    for (const KeyStep& step : output()) {
-        if (step.kind == KeyStep::Kind::text) {
-            for (std::string& cluster : base::text::graphemes(step.text))
-                insert(std::move(cluster));
-        } else if (step.kind == KeyStep::Kind::press && step.combo.modifiers == 0) {
-            switch (step.combo.key) {
-                case Key::returnKey:
-                case Key::keypadEnter:
-                    insert("\n");
-                    break;
-                case Key::tab:
-                    insert("\t");
-                    break;
-                case Key::space:
-                    insert(" ");
-                    break;
-                case Key::deleteKey:
-                    if (caret > 0) {
-                        clusters.erase(clusters.begin() + static_cast<std::ptrdiff_t>(caret - 1));
-                        --caret;
-                    }
-                    break;
-                case Key::forwardDelete:
-                    if (caret < clusters.size()) {
-                        clusters.erase(clusters.begin() + static_cast<std::ptrdiff_t>(caret));
-                    }
-                    break;
-                case Key::leftArrow:
-                    if (caret > 0) --caret;
-                    break;
-                case Key::rightArrow:
-                    if (caret < clusters.size()) ++caret;
-                    break;
-                default:
-                    break;
-            }
-        }
-    }
-    std::string text;
-    for (const std::string& cluster : clusters) text += cluster;
-    return text;
+    FakeTextField field;
+    for (const KeyStep& step : output()) field.apply(step);
+    return field.text();
 }
 
 void FakeKeySender::clearOutput() {
     std::lock_guard lock(mutex_);
     output_.clear();
+}
+
+void FakeTextField::insert(const std::string& text) {
+    for (std::string& cluster : base::text::graphemes(text)) {
+        clusters_.insert(clusters_.begin() + static_cast<std::ptrdiff_t>(caret_), std::move(cluster));
+        ++caret_;
+    }
+}
+
+void FakeTextField::press(Key key) {
+    switch (key) {
+        case Key::returnKey:
+        case Key::keypadEnter:
+            insert("\n");
+            break;
+        case Key::tab:
+            insert("\t");
+            break;
+        case Key::space:
+            insert(" ");
+            break;
+        case Key::deleteKey:
+            if (caret_ > 0) clusters_.erase(clusters_.begin() + static_cast<std::ptrdiff_t>(--caret_));
+            break;
+        case Key::forwardDelete:
+            if (caret_ < clusters_.size())
+                clusters_.erase(clusters_.begin() + static_cast<std::ptrdiff_t>(caret_));
+            break;
+        case Key::leftArrow:
+            if (caret_ > 0) --caret_;
+            break;
+        case Key::rightArrow:
+            if (caret_ < clusters_.size()) ++caret_;
+            break;
+        default:
+            break;
+    }
+}
+
+void FakeTextField::apply(const KeyStep& step) {
+    if (step.kind == KeyStep::Kind::text) insert(step.text);
+    if (step.kind == KeyStep::Kind::press && step.combo.modifiers == 0) press(step.combo.key);
+}
+
+std::string FakeTextField::text() const {
+    std::string text;
+    for (const std::string& cluster : clusters_) text += cluster;
+    return text;
+}
+
+std::string FakeTextField::withCaret() const {
+    std::string text;
+    for (std::size_t i = 0; i <= clusters_.size(); ++i) {
+        if (i == caret_) text += "|";
+        if (i < clusters_.size()) text += clusters_[i];
+    }
+    return text;
 }
 
 }  // namespace platform::fake

@@ -20,6 +20,24 @@
 
 namespace platform::fake {
 
+// A one-line text field as an application holds it: grapheme clusters and a caret. Text inserts
+// at the caret; Return, Tab and Space insert their character; Backspace and forward Delete
+// remove one cluster; Left and Right move the caret; other keys change nothing. A value.
+class FakeTextField {
+public:
+    void insert(const std::string& text);
+    void press(Key key);
+    // A step of a key script: its text, or its press when no modifier is held.
+    void apply(const KeyStep& step);
+    std::string text() const;
+    // The text with the caret shown as "|".
+    std::string withCaret() const;
+
+private:
+    std::vector<std::string> clusters_;
+    std::size_t caret_ = 0;
+};
+
 class FakeKeySender : public KeySender {
 public:
     FakeKeySender() = default;

@@ -35,46 +35,10 @@ using platform::fake::FakeKeyMonitor;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-// A one-line text field as an application holds it: grapheme clusters and a caret.
-class Field {
+// The application's text field, which receives both the user's keys and the sender's output.
+class Field : public platform::fake::FakeTextField {
 public:
-    void insert(const std::string& text) {
-        for (std::string& cluster : base::text::graphemes(text)) {
-            clusters_.insert(clusters_.begin() + static_cast<std::ptrdiff_t>(caret_),
-                             std::move(cluster));
-            ++caret_;
-        }
-    }
-    void press(Key key) {
-        switch (key) {
-            case Key::returnKey:
-            case Key::keypadEnter:
-                insert("\n");
-                break;
-            case Key::tab:
-                insert("\t");
-                break;
-            case Key::space:
-                insert(" ");
-                break;
-            case Key::deleteKey:
-                if (caret_ > 0)
-                    clusters_.erase(clusters_.begin() + static_cast<std::ptrdiff_t>(--caret_));
-                break;
-            case Key::forwardDelete:
-                if (caret_ < clusters_.size())
-                    clusters_.erase(clusters_.begin() + static_cast<std::ptrdiff_t>(caret_));
-                break;
-            case Key::leftArrow:
-                if (caret_ > 0) --caret_;
-                break;
-            case Key::rightArrow:
-                if (caret_ < clusters_.size()) ++caret_;
-                break;
-            default:
-                break;
-        }
-    }
+    using FakeTextField::apply;
     void apply(const KeyMonitorEvent& event) {
         if (event.type != KeyMonitorEvent::Type::keyDown) return;
         // Shortcuts: the application or the window manager acts on them, nothing is typed.
@@ -90,23 +54,6 @@ public:
         if (!points.empty() && points.front() >= 0x20 && points.front() != 0x7f)
             insert(event.characters);
     }
-    void apply(const KeyStep& step) {
-        if (step.kind == KeyStep::Kind::text) insert(step.text);
-        if (step.kind == KeyStep::Kind::press && step.combo.modifiers == 0) press(step.combo.key);
-    }
-    // The text with the caret shown as "|".
-    std::string withCaret() const {
-        std::string text;
-        for (std::size_t i = 0; i <= clusters_.size(); ++i) {
-            if (i == caret_) text += "|";
-            if (i < clusters_.size()) text += clusters_[i];
-        }
-        return text;
-    }
-
-private:
-    std::vector<std::string> clusters_;
-    std::size_t caret_ = 0;
 };
 
 // The user's keys, written as text with named keys in angle brackets.

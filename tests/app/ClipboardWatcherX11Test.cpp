@@ -21,7 +21,7 @@
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11Workspace.h"
 #include "tests/app/CaptureFixture.h"
-#include "tests/platform/support/XvfbDisplay.h"
+#include "tests/platform/support/QtX11Environment.h"
 
 namespace app {
 namespace {
@@ -29,26 +29,7 @@ namespace {
 using testsupport::HelperProcess;
 using testsupport::XvfbDisplay;
 
-int argc = 1;
-char arg0[] = "clipboard_watcher_x11_test";
-char* argv[] = {arg0, nullptr};
-
-struct X11Env : ::testing::Environment {
-    void SetUp() override {
-        display = std::make_unique<XvfbDisplay>();
-        if (display->ok()) {
-            qputenv("QT_QPA_PLATFORM", "xcb");
-            app = std::make_unique<QGuiApplication>(argc, argv);
-        }
-    }
-    void TearDown() override {
-        app.reset();
-        display.reset();
-    }
-    std::unique_ptr<XvfbDisplay> display;
-    std::unique_ptr<QGuiApplication> app;
-};
-X11Env* x11 = static_cast<X11Env*>(::testing::AddGlobalTestEnvironment(new X11Env));
+auto* const x11 = testsupport::addQtX11Environment<QGuiApplication>();
 
 struct RealCapture : ::testing::Test {
     std::unique_ptr<testing::TempFolder> folder;

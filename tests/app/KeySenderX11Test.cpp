@@ -15,31 +15,13 @@
 #include "tests/app/support/TextWindow.h"
 #include "tests/platform/X11Input.h"
 #include "tests/platform/support/MixedText.h"
-#include "tests/platform/support/XvfbDisplay.h"
+#include "tests/platform/support/QtX11Environment.h"
 
 namespace {
 
 using testsupport::TextWindow;
 
-struct X11Env : ::testing::Environment {
-    void SetUp() override {
-        display = std::make_unique<testsupport::XvfbDisplay>(
-            testsupport::XvfbDisplay::Options{.windowManager = true});
-        if (!display->ok()) return;
-        static int argc = 1;
-        static char name[] = "app_key_sender_x11_test";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    void TearDown() override {
-        app.reset();
-        display.reset();
-    }
-    std::unique_ptr<testsupport::XvfbDisplay> display;
-    std::unique_ptr<QGuiApplication> app;
-};
-
-X11Env* const env = static_cast<X11Env*>(::testing::AddGlobalTestEnvironment(new X11Env));
+auto* const env = testsupport::addQtX11Environment<QGuiApplication>({.windowManager = true});
 
 class KeySenderX11Test : public ::testing::Test {
 protected:

@@ -12,31 +12,11 @@
 #include "platform/x11/X11KeySender.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11Workspace.h"
-#include "tests/platform/support/XvfbDisplay.h"
+#include "tests/platform/support/QtX11Environment.h"
 
 namespace {
 
-std::unique_ptr<testsupport::XvfbDisplay> gDisplay;
-std::unique_ptr<QApplication> gApp;
-
-struct X11Env : ::testing::Environment {
-    void SetUp() override {
-        gDisplay = std::make_unique<testsupport::XvfbDisplay>(
-            testsupport::XvfbDisplay::Options{.windowManager = true});
-        if (gDisplay->ok()) {
-            qputenv("QT_QPA_PLATFORM", "xcb");
-            static int argc = 1;
-            static char name[] = "paste-x11-test";
-            static char* argv[] = {name, nullptr};
-            gApp = std::make_unique<QApplication>(argc, argv);
-        }
-    }
-    void TearDown() override {
-        gApp.reset();
-        gDisplay.reset();
-    }
-};
-[[maybe_unused]] auto* const gEnv = ::testing::AddGlobalTestEnvironment(new X11Env);
+auto* const gEnv = testsupport::addQtX11Environment<QApplication>({.windowManager = true});
 
 // The target's next line with the given prefix, while our event loop keeps serving the
 // clipboard.
@@ -55,7 +35,7 @@ std::optional<std::string> waitForLine(QProcess& process, const std::string& pre
 }
 
 TEST(PasteX11, ATextClipLandsInTheOtherApplication) {
-    if (!gDisplay->ok()) GTEST_SKIP() << gDisplay->error();
+    if (!gEnv->display->ok()) GTEST_SKIP() << gEnv->display->error();
     platform::x11::X11Pasteboard pasteboard;
     platform::x11::X11KeySender keys;
     platform::x11::X11Workspace workspace;

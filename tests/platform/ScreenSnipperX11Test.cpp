@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "platform/x11/QtScreenSnipper.h"
-#include "tests/platform/support/XvfbDisplay.h"
+#include "tests/platform/support/QtX11Environment.h"
 
 // Xlib last: its macros (Bool, Status, None) clash with Qt's headers.
 #include <X11/Xlib.h>
@@ -23,26 +23,7 @@
 
 namespace {
 
-std::unique_ptr<testsupport::XvfbDisplay> gDisplay;
-std::unique_ptr<QGuiApplication> gApp;
-
-struct X11Env : ::testing::Environment {
-    void SetUp() override {
-        gDisplay = std::make_unique<testsupport::XvfbDisplay>();
-        if (gDisplay->ok()) {
-            qputenv("QT_QPA_PLATFORM", "xcb");
-            static int argc = 1;
-            static char name[] = "snip-test";
-            static char* argv[] = {name, nullptr};
-            gApp = std::make_unique<QGuiApplication>(argc, argv);
-        }
-    }
-    void TearDown() override {
-        gApp.reset();
-        gDisplay.reset();
-    }
-};
-[[maybe_unused]] auto* const gEnv = ::testing::AddGlobalTestEnvironment(new X11Env);
+auto* const gEnv = testsupport::addQtX11Environment<QGuiApplication>();
 
 void spin(int milliseconds) {
     QElapsedTimer timer;
@@ -114,7 +95,7 @@ struct SnipFixture : ::testing::Test {
     std::optional<bool> result;
 
     void SetUp() override {
-        if (!gDisplay->ok()) GTEST_SKIP() << gDisplay->error();
+        if (!gEnv->display->ok()) GTEST_SKIP() << gEnv->display->error();
         backdrop.setFlags(Qt::FramelessWindowHint);
         backdrop.setGeometry(100, 100, 300, 200);
         backdrop.show();

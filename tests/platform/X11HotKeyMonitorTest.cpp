@@ -20,7 +20,7 @@
 #include "platform/x11/X11KeySender.h"
 #include "tests/platform/KeyServicesContract.h"
 #include "tests/platform/X11Input.h"
-#include "tests/platform/support/XvfbDisplay.h"
+#include "tests/platform/support/QtX11Environment.h"
 
 namespace {
 
@@ -35,26 +35,7 @@ using testsupport::HelperProcess;
 constexpr unsigned long kShiftL = 0xffe1, kControlL = 0xffe3, kSuperL = 0xffeb, kCapsLock = 0xffe5,
                         kNumLock = 0xff7f, kDeadAcute = 0xfe51;
 
-std::unique_ptr<testsupport::XvfbDisplay> display;
-std::unique_ptr<QGuiApplication> app;
-
-struct X11Environment : testing::Environment {
-    void SetUp() override {
-        display = std::make_unique<testsupport::XvfbDisplay>();
-        if (!display->ok()) return;
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        static int argc = 1;
-        static char name[] = "x11_hotkey_monitor_test";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    void TearDown() override {
-        app.reset();
-        display.reset();
-    }
-};
-[[maybe_unused]] testing::Environment* const environment =
-    testing::AddGlobalTestEnvironment(new X11Environment);
+auto* const env = testsupport::addQtX11Environment<QGuiApplication>();
 
 // Runs the event loop until `done` holds or the time is up.
 bool spinUntil(const std::function<bool()>& done, double seconds = 5.0) {
@@ -75,7 +56,7 @@ void settle(double seconds = 0.3) {
 class X11Test : public testing::Test {
 protected:
     void SetUp() override {
-        if (!display || !display->ok()) GTEST_SKIP() << (display ? display->error() : "no display");
+        if (!env->display->ok()) GTEST_SKIP() << env->display->error();
         input = std::make_unique<testsupport::X11Input>();
         ASSERT_TRUE(input->ok());
     }

@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/PasteboardContract.h"
-#include "tests/platform/support/XvfbDisplay.h"
+#include "tests/platform/support/QtX11Environment.h"
 
 namespace {
 
@@ -35,26 +35,7 @@ using testsupport::XvfbDisplay;
 // expected to answer, so that a loaded machine does not turn a slow answer into a missed one.
 constexpr double kPatient = 5.0;
 
-int argc = 1;
-char arg0[] = "x11_pasteboard_test";
-char* argv[] = {arg0, nullptr};
-
-struct X11Env : testing::Environment {
-    void SetUp() override {
-        display = std::make_unique<XvfbDisplay>();
-        if (display->ok()) {
-            qputenv("QT_QPA_PLATFORM", "xcb");
-            app = std::make_unique<QGuiApplication>(argc, argv);
-        }
-    }
-    void TearDown() override {
-        app.reset();
-        display.reset();
-    }
-    std::unique_ptr<XvfbDisplay> display;
-    std::unique_ptr<QGuiApplication> app;
-};
-X11Env* env = static_cast<X11Env*>(testing::AddGlobalTestEnvironment(new X11Env));
+auto* const env = testsupport::addQtX11Environment<QGuiApplication>();
 
 bool spinUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
     QElapsedTimer t;

@@ -32,9 +32,9 @@
 #include <QMetaObject>
 #include <QTimer>
 
-#include "app/AppSettings.h"
-#include "app/ClipboardWatcher.h"
-#include "app/LoginItems.h"
+#include "app/settings/AppSettings.h"
+#include "app/capture/ClipboardWatcher.h"
+#include "app/settings/LoginItems.h"
 #include "base/Clock.h"
 #include "base/DefaultsStore.h"
 #include "base/NotificationCenter.h"

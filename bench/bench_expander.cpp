@@ -34,7 +34,7 @@
 
 #include <QGuiApplication>
 
-#include "app/KeywordExpander.h"
+#include "app/expander/KeywordExpander.h"
 #include "base/Clock.h"
 #include "base/Executor.h"
 #include "base/NotificationCenter.h"

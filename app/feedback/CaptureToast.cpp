@@ -1,0 +1,155 @@
+#include "app/feedback/CaptureToast.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "app/feedback/ToastView.h"
+#include "app/kit/FloatingPanel.h"
+#include "app/kit/Motion.h"
+
+namespace app {
+namespace {
+
+std::optional<QString> toQString(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    return QString::fromStdString(*text);
+}
+
+}  // namespace
+
+CaptureToast& CaptureToast::shared() {
+    static CaptureToast* toast = new CaptureToast();
+    return *toast;
+}
+
+kit::FloatingPanel* CaptureToast::panel() const { return panel_.data(); }
+ToastView* CaptureToast::view() const { return view_.data(); }
+
+void CaptureToast::install(platform::Scheduler* scheduler) {
+    dismissWork_.cancel();
+    scheduler_ = scheduler;
+}
+
+void CaptureToast::show(std::optional<std::string> imagePath, std::string title,
+                        std::optional<std::string> subtitle) {
+    platform::Scheduler* scheduler = scheduler_;
+    if (!scheduler) return;
+    scheduler->post([this, imagePath = std::move(imagePath), title = std::move(title),
+                     subtitle = std::move(subtitle)] {
+        present(imagePath, QString::fromStdString(title), toQString(subtitle));
+    });
+}
+
+void CaptureToast::present(const std::optional<std::string>& imagePath, const QString& title,
+                           const std::optional<QString>& subtitle) {
+    dismissWork_.cancel();
+
+    Content next;
+    next.title = title;
+    next.subtitle = subtitle;
+    if (imagePath) {
+        QImage image(QString::fromStdString(*imagePath));
+        if (!image.isNull()) next.image = std::move(image);
+    }
+    if (next.image)
+        next.symbol = QStringLiteral("photo.fill");
+    else if (title.contains(QStringLiteral("secret"), Qt::CaseInsensitive))
+        next.symbol = QStringLiteral("lock.fill");
+    else
+        next.symbol = QStringLiteral("doc.on.clipboard.fill");
+
+    const bool wasShowing = !panel_.isNull();
+    if (!wasShowing) buildPanel();
+
+    const bool textChanged = next.title != content_.title || next.subtitle != content_.subtitle;
+    const bool hasImage = next.image.has_value();
+    count_ = wasShowing ? count_ + 1 : 1;
+    content_ = std::move(next);
+    ++pulse_;
+    if (view_) view_->modelChanged(true, textChanged);
+
+    position(!wasShowing);
+    scheduleDismiss(hasImage);
+}
+
+void CaptureToast::buildPanel() {
+    auto* panel = new kit::FloatingPanel(kit::PanelKind::StatusClickable);
+    panel->setCornerRadius(16);
+    panel->setShadow(kit::ShadowSpec{});
+    auto* view = new ToastView(&content_, &count_);
+    view->setOnOpen([this] { open(); });
+    view->setToolTip(QStringLiteral("Open the Quorvel palette (%1)").arg(kShortcutText));
+    panel->setContent(view);
+    panel->setContentGeometry(QRect(0, 0, kWidth, kHeight));
+    panel->setWindowOpacity(0.0);
+    panel->present();
+    panel_ = panel;
+    view_ = view;
+}
+
+void CaptureToast::position(bool animated) {
+    kit::FloatingPanel* panel = panel_.data();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!panel || !screen) return;
+    const QRect visible = screen->availableGeometry();
+    const bool aboveThePalette = isPaletteVisible && isPaletteVisible();
+    const int x = visible.x() + visible.width() - kWidth - kRightMargin;
+    // The card's bottom edge sits this far above the bottom of the visible area.
+    const int bottomOffset = aboveThePalette ? kBottomOffsetAbovePalette : kBottomOffset;
+    const int y = visible.y() + visible.height() - bottomOffset - kHeight;
+
+    if (animated && !kit::reduceMotion()) {
+        panel->setContentGeometry(QRect(x, y + 12, kWidth, kHeight));
+        kit::animate(panel, kit::motion::toastSlideIn(), 0.0, 1.0, [panel, x, y](double t) {
+            panel->setContentGeometry(QRect(x, static_cast<int>(std::lround(y + 12 * (1 - t))),
+                                            kWidth, kHeight));
+            panel->setWindowOpacity(std::clamp(t, 0.0, 1.0));
+        });
+    } else {
+        panel->setContentGeometry(QRect(x, y, kWidth, kHeight));
+        panel->setWindowOpacity(1.0);
+    }
+}
+
+void CaptureToast::scheduleDismiss(bool hasImage) {
+    if (!scheduler_) return;
+    dismissWork_ = platform::ScheduledTask(
+        *scheduler_, scheduler_->postAfter(hasImage ? kDismissSecondsWithImage : kDismissSeconds,
+                                           [this] {
+                                               dismissWork_.release();
+                                               dismiss(true);
+                                           }));
+}
+
+void CaptureToast::dismiss(bool animated) {
+    dismissWork_.cancel();
+    QPointer<kit::FloatingPanel> old = panel_;
+    if (!old) return;
+    panel_.clear();  // a toast from now on builds a new card
+    view_.clear();
+    count_ = 0;
+    if (animated && !kit::reduceMotion()) {
+        const QRect start = old->contentGeometry();
+        const double startOpacity = old->windowOpacity();
+        kit::animate(
+            old.data(), kit::motion::toastFadeOut(), 0.0, 1.0,
+            [old, start, startOpacity](double t) {
+                if (!old) return;
+                old->setWindowOpacity(startOpacity * (1 - t));
+                old->setContentGeometry(start.translated(0, static_cast<int>(std::lround(8 * t))));
+            },
+            [old] {
+                if (old) old->dismiss();
+            });
+    } else {
+        old->dismiss();
+    }
+}
+
+void CaptureToast::open() {
+    dismiss(false);
+    if (isPaletteVisible && isPaletteVisible()) return;
+    if (openPalette) openPalette();
+}
+
+}  // namespace app

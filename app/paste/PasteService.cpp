@@ -1,0 +1,183 @@
+#include "app/paste/PasteService.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "app/feedback/HUD.h"
+#include "app/settings/TourEvents.h"
+#include "base/NotificationCenter.h"
+#include "core/Placeholders.h"
+#include "platform/KeySender.h"
+#include "platform/Pasteboard.h"
+
+namespace app {
+namespace {
+
+PasteService* gShared = nullptr;
+
+std::vector<std::string> existingPaths(const std::string& text) {
+    std::vector<std::string> paths;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string piece = text.substr(start, end - start);
+        start = end + 1;
+        if (piece.empty()) continue;
+        std::error_code error;
+        if (std::filesystem::exists(std::filesystem::path(piece), error)) paths.push_back(piece);
+    }
+    return paths;
+}
+
+bool endsWithGifExtension(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string tail = path.substr(path.size() - 4);
+    std::transform(tail.begin(), tail.end(), tail.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return tail == ".gif";
+}
+
+std::optional<platform::PasteboardBytes> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    platform::PasteboardBytes bytes((std::istreambuf_iterator<char>(in)), {});
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+}  // namespace
+
+PasteService::PasteService(platform::Pasteboard& pasteboard, platform::KeySender& keys,
+                           platform::Workspace& workspace, platform::Scheduler& scheduler)
+    : pasteboard_(pasteboard),
+      keys_(keys),
+      workspace_(workspace),
+      scheduler_(scheduler),
+      alive_(std::make_shared<bool>(true)) {}
+
+PasteService::~PasteService() {
+    *alive_ = false;
+    if (gShared == this) gShared = nullptr;
+}
+
+PasteService& PasteService::shared() { return *gShared; }
+PasteService* PasteService::sharedIfInstalled() { return gShared; }
+void PasteService::setShared(PasteService* service) { gShared = service; }
+
+const std::set<std::string>& PasteService::terminalBundleIds() {
+    static const std::set<std::string> ids = {
+        // The terminals the program has always known.
+        "com.apple.Terminal", "com.googlecode.iterm2", "dev.warp.Warp", "io.alacritty",
+        "net.kovidgoyal.kitty", "com.github.wez.wezterm", "com.mitchellh.ghostty",
+        // The same terminals on Linux, by desktop-file id and by window class.
+        "Alacritty", "alacritty", "kitty", "org.wezfurlong.wezterm", "wezterm", "ghostty",
+        "dev.warp.Warp-Stable", "warp-terminal",
+        // Common Linux terminals.
+        "org.gnome.Terminal", "gnome-terminal", "Gnome-terminal", "org.gnome.Console", "kgx",
+        "org.gnome.Ptyxis", "org.kde.konsole", "konsole", "xfce4-terminal", "Xfce4-terminal",
+        "mate-terminal", "Mate-terminal", "lxterminal", "Lxterminal", "qterminal", "QTerminal",
+        "XTerm", "xterm", "UXTerm", "URxvt", "urxvt", "rxvt", "foot", "footclient",
+        "org.codeberg.dnkl.foot", "com.gexperts.Tilix", "Tilix", "terminator", "Terminator",
+        "io.elementary.terminal", "Guake", "guake", "org.kde.yakuake", "yakuake", "sakura",
+        "Sakura", "terminology", "st", "st-256color", "Termite", "cool-retro-term", "tabby",
+        "Tabby", "Hyper", "Eterm",
+    };
+    return ids;
+}
+
+bool PasteService::isTerminal(const std::optional<platform::RunningApp>& app) {
+    return app && !app->appId.empty() && terminalBundleIds().count(app->appId) > 0;
+}
+
+bool PasteService::paste(const core::ClipItem& item, bool thenPaste) {
+    platform::Pasteboard& board = pasteboard_;
+    Write write;
+    write.thenPaste = thenPaste;
+
+    if (item.kind == core::ClipKind::file) {
+        std::vector<std::string> paths = existingPaths(item.text);
+        if (paths.empty()) {
+            HUD::show("Original file no longer exists", "questionmark.folder");
+            return false;
+        }
+        write.write = [&board, paths] { return board.writeFilePaths(paths); };
+    } else if (item.kind == core::ClipKind::image && item.imagePath &&
+               std::filesystem::is_regular_file(*item.imagePath)) {
+        const std::string path = *item.imagePath;
+        if (isTerminal(workspace_.frontmostApp())) {
+            write.write = [&board, path] { return board.writeString(path); };
+        } else if (auto gif = endsWithGifExtension(path) ? readFile(path) : std::nullopt) {
+            write.write = [&board, path, bytes = std::move(*gif)] {
+                return board.writeGIF(bytes, path);
+            };
+        } else {
+            // The image is decoded inside the write; one that does not decode writes nothing,
+            // so the user's clipboard stays as it was.
+            write.write = [&board, path] { return board.writeImageFile(path); };
+        }
+    } else {
+        std::string text = item.isSnippet() ? core::Placeholders::expand(item.text) : item.text;
+        write.write = [&board, text = std::move(text)] { return board.writeString(text); };
+    }
+
+    if (inFlight_) {
+        queue_.push_back(std::move(write));
+        return true;
+    }
+    return run(std::move(write));
+}
+
+bool PasteService::run(Write write) {
+    if (!write.write()) return false;
+    selfWriteChangeCount_ = pasteboard_.changeCount();
+    if (write.thenPaste) sendCmdVIfAllowed();
+    return true;
+}
+
+void PasteService::sendCmdVIfAllowed() {
+    if (keys_.isTrusted()) {
+        inFlight_ = true;
+        pending_ = platform::ScheduledTask(scheduler_,
+                                           scheduler_.postAfter(kPasteDelay, [this] { sendCmdV(); }));
+    } else {
+        keys_.requestTrust();
+        HUD::show("Copied \u2014 press Ctrl+V (grant Accessibility to auto-paste)", "hand.raised");
+    }
+    base::NotificationCenter::defaultCenter().post(TourEvents::didPaste, this);
+}
+
+void PasteService::sendCmdV() {
+    pending_.release();
+    std::optional<platform::RunningApp> target = workspace_.frontmostApp();
+    // A panel of ours may still hold the keyboard: give it back to the application the user
+    // came from, so that the key lands there.
+    if (target && workspace_.thisProgramIsActive()) workspace_.activate(*target);
+    const platform::KeyCombo combo =
+        isTerminal(target) ? platform::kTerminalPasteCombo : platform::kPasteCombo;
+    std::weak_ptr<bool> alive = alive_;
+    platform::Scheduler* scheduler = &scheduler_;
+    keys_.send({platform::KeyStep::press(combo)}, [alive, scheduler, this] {
+        // On the sender's thread: hop back to the main thread, after the target's read.
+        auto still = alive.lock();
+        if (!still || !*still) return;
+        scheduler->postAfter(kSettleDelay, [alive, this] {
+            auto live = alive.lock();
+            if (live && *live) finishInFlight();
+        });
+    });
+}
+
+void PasteService::finishInFlight() {
+    inFlight_ = false;
+    while (!inFlight_ && !queue_.empty()) {
+        Write next = std::move(queue_.front());
+        queue_.pop_front();
+        run(std::move(next));
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,142 @@
+// The clipboard watcher against the real X11 clipboard: another process copies text, an image,
+// a file list and a password marked by its manager; the rows that land in a temporary store are
+// checked, and the program's own write is not captured again.
+
+#include "app/capture/ClipboardWatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/x11/QtScheduler.h"
+#include "platform/x11/X11KeyMonitor.h"
+#include "platform/x11/X11Pasteboard.h"
+#include "platform/x11/X11Workspace.h"
+#include "tests/app/capture/CaptureFixture.h"
+#include "tests/platform/support/QtX11Environment.h"
+
+namespace app {
+namespace {
+
+using testsupport::HelperProcess;
+using testsupport::XvfbDisplay;
+
+auto* const x11 = testsupport::addQtX11Environment<QGuiApplication>();
+
+struct RealCapture : ::testing::Test {
+    std::unique_ptr<testing::TempFolder> folder;
+    std::unique_ptr<core::ClipStore> store;
+    std::unique_ptr<base::DefaultsStore> defaults;
+    testing::NoLoginItems loginItems;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<platform::x11::X11Pasteboard> pasteboard;
+    std::unique_ptr<platform::x11::X11Workspace> workspace;
+    std::unique_ptr<platform::x11::X11KeyMonitor> keys;
+    std::unique_ptr<platform::x11::QtScheduler> scheduler;
+    std::unique_ptr<ClipboardWatcher> watcher;
+    std::unique_ptr<HelperProcess> helper;
+    std::int64_t selfWrite = -1;
+
+    void SetUp() override {
+        if (!x11->display->ok()) GTEST_SKIP() << x11->display->error();
+        folder = std::make_unique<testing::TempFolder>();
+        store = std::make_unique<core::ClipStore>(folder->path() / "data", base::Clock::system());
+        defaults = std::make_unique<base::DefaultsStore>(folder->path() / "defaults.json");
+        settings = std::make_unique<AppSettings>(*defaults, *store, loginItems);
+        pasteboard = std::make_unique<platform::x11::X11Pasteboard>(5.0);
+        workspace = std::make_unique<platform::x11::X11Workspace>();
+        keys = std::make_unique<platform::x11::X11KeyMonitor>();
+        scheduler = std::make_unique<platform::x11::QtScheduler>();
+        ClipboardWatcher::Hooks hooks;
+        hooks.selfWriteChangeCount = [this] { return selfWrite; };
+        watcher = std::make_unique<ClipboardWatcher>(
+            ClipboardWatcher::Services{*pasteboard, *workspace, *keys, *scheduler, *store,
+                                       *settings, base::Clock::system()},
+            std::move(hooks));
+        ASSERT_TRUE(watcher->connectDesktopClipboard());
+        watcher->start();
+        helper = std::make_unique<HelperProcess>(x11->display->name());
+        ASSERT_TRUE(helper->ok());
+    }
+    void TearDown() override {
+        // The helper leaving gives up its clipboard; let that change arrive here, not in the
+        // next test.
+        const std::int64_t before = pasteboard ? pasteboard->changeCount() : 0;
+        const bool helperOwned = helper && helperOwnsClipboard;
+        helper.reset();
+        if (helperOwned) {
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return pasteboard->changeCount() != before; }, 30000));
+        }
+        watcher.reset();
+    }
+    bool helperOwnsClipboard = false;
+
+    // Copies in the helper and waits until the watcher has seen that change.
+    void foreignCopy(const std::vector<std::pair<std::string, std::string>>& formats) {
+        const std::int64_t before = watcher->lastChangeCount();
+        ASSERT_TRUE(helper->ownClipboard(formats));
+        helperOwnsClipboard = true;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return watcher->lastChangeCount() != before; }, 30000));
+    }
+
+    std::vector<core::ClipItem> rows() { return store->fetchHistory(50); }
+};
+
+TEST_F(RealCapture, ForeignCopiesLandInTheStoreAndMarkedOnesDoNot) {
+    foreignCopy({{"text/plain", "copied from another process"}});
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_EQ(rows()[0].kind, core::ClipKind::text);
+    EXPECT_EQ(rows()[0].text, "copied from another process");
+
+    QImage image(64, 32, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    foreignCopy({{"image/png", png.toStdString()}});
+    ASSERT_EQ(rows().size(), 2u);
+    EXPECT_EQ(rows()[0].kind, core::ClipKind::image);
+    const auto stored = testing::fileBytes(*rows()[0].imagePath);
+    EXPECT_EQ(std::string(stored.begin(), stored.end()), png.toStdString());
+
+    const auto a = folder->path() / "report one.txt";
+    const auto b = folder->path() / "b.txt";
+    testing::writeFile(a, {'a'});
+    testing::writeFile(b, {'b'});
+    foreignCopy({{"text/uri-list", "file://" + folder->path().string() + "/report%20one.txt\r\n" +
+                                       "file://" + b.string() + "\r\n"},
+                 {"text/plain", "report one.txt"}});
+    ASSERT_EQ(rows().size(), 3u);
+    EXPECT_EQ(rows()[0].kind, core::ClipKind::file);
+    EXPECT_EQ(rows()[0].text, a.string() + "\n" + b.string());
+
+    foreignCopy({{"text/plain", "hunter2"}, {"x-kde-passwordManagerHint", "secret"}});
+    EXPECT_EQ(rows().size(), 3u);
+}
+
+TEST_F(RealCapture, OwnWriteIsNotCapturedAgain) {
+    const std::int64_t before = watcher->lastChangeCount();
+    ASSERT_TRUE(pasteboard->writeString("written by us"));
+    selfWrite = pasteboard->changeCount();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher->lastChangeCount() != before; }, 30000));
+    QTest::qWait(400);
+    EXPECT_TRUE(rows().empty());
+
+    // The next foreign copy is captured as usual.
+    foreignCopy({{"text/plain", "theirs"}});
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_EQ(rows()[0].text, "theirs");
+}
+
+}  // namespace
+}  // namespace app

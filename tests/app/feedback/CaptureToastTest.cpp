@@ -1,0 +1,214 @@
+// The capture toast: placement, timing, merging with the badge, symbols, clicks, Reduce Motion;
+// and gallery pictures of its states.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QScreen>
+
+#include "app/feedback/CaptureToast.h"
+#include "app/feedback/ToastView.h"
+#include "app/kit/FloatingPanel.h"
+#include "app/kit/Theme.h"
+#include "platform/fake/FakeScheduler.h"
+#include "tests/app/support/TempFolder.h"
+
+namespace {
+
+void spin(int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Runs the event loop until `done` holds: animations run on wall time, which a loaded machine
+// stretches; over as soon as it holds.
+template <typename Condition>
+bool spinUntil(Condition done, int milliseconds = 30000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < milliseconds) spin(10);
+    return done();
+}
+
+struct ToastFixture : ::testing::Test {
+    platform::fake::FakeScheduler scheduler;
+    app::CaptureToast& toast = app::CaptureToast::shared();
+    bool paletteVisible = false;
+    int paletteOpens = 0;
+
+    ToastFixture() {
+        qputenv("QUORVEL_REDUCE_MOTION", "1");
+        toast.install(&scheduler);
+        toast.isPaletteVisible = [this] { return paletteVisible; };
+        toast.openPalette = [this] { ++paletteOpens; };
+    }
+    ~ToastFixture() override {
+        scheduler.advance(10);  // let any card leave
+        spin(50);
+        toast.install(nullptr);
+        qunsetenv("QUORVEL_REDUCE_MOTION");
+    }
+    QRect expectedFrame(int bottomOffset) const {
+        const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+        return QRect(visible.x() + visible.width() - 340 - 24,
+                     visible.y() + visible.height() - bottomOffset - 74, 340, 74);
+    }
+};
+
+TEST_F(ToastFixture, OneCaptureShowsAtTheBottomRightAndLeavesAfterTwoSeconds) {
+    toast.show(std::nullopt, "Copied text", std::string("from Editor"));
+    EXPECT_EQ(toast.panel(), nullptr);  // queued onto the main thread
+    scheduler.runPending();
+    ASSERT_NE(toast.panel(), nullptr);
+    EXPECT_EQ(toast.panel()->kind(), kit::PanelKind::StatusClickable);
+    EXPECT_EQ(toast.panel()->contentGeometry(), expectedFrame(84));
+    EXPECT_EQ(toast.panel()->windowOpacity(), 1.0);
+    EXPECT_EQ(toast.count(), 1);
+    EXPECT_EQ(toast.content().symbol, "doc.on.clipboard.fill");
+    scheduler.advance(1.9);
+    EXPECT_NE(toast.panel(), nullptr);
+    scheduler.advance(0.2);
+    EXPECT_EQ(toast.panel(), nullptr);
+    EXPECT_EQ(toast.count(), 0);
+}
+
+TEST_F(ToastFixture, ABurstMergesIntoOneCardWithACount) {
+    QPointer<kit::FloatingPanel> first;
+    for (int i = 0; i < 3; ++i) {
+        toast.show(std::nullopt, "Copied " + std::to_string(i));
+        scheduler.runPending();
+        if (i == 0) first = toast.panel();
+        EXPECT_EQ(toast.panel(), first.data());
+        EXPECT_EQ(toast.count(), i + 1);
+        scheduler.advance(0.5);
+    }
+    EXPECT_EQ(toast.content().title, "Copied 2");
+    scheduler.advance(1.4);  // 1.9 s after the third
+    EXPECT_NE(toast.panel(), nullptr);
+    scheduler.advance(0.2);
+    EXPECT_EQ(toast.panel(), nullptr);
+    // The next toast builds a new card with count 1.
+    toast.show(std::nullopt, "Again");
+    scheduler.runPending();
+    EXPECT_EQ(toast.count(), 1);
+}
+
+TEST_F(ToastFixture, SymbolsTimingsAndPlacementAboveThePalette) {
+    app::testing::TempFolder folder;
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    const std::string png = (folder.path() / "shot.png").string();
+    ASSERT_TRUE(image.save(QString::fromStdString(png)));
+    const std::string broken = (folder.path() / "broken.png").string();
+
+    struct Case {
+        std::optional<std::string> image;
+        const char* title;
+        const char* symbol;
+        double staysFor;
+    };
+    const Case cases[] = {
+        {png, "Captured screenshot", "photo.fill", 3.2},
+        {broken, "Captured screenshot", "doc.on.clipboard.fill", 2.0},
+        {std::nullopt, "Secret copied (expires in 60 s)", "lock.fill", 2.0},
+        {std::nullopt, "SECRET", "lock.fill", 2.0},
+    };
+    for (const auto& c : cases) {
+        toast.show(c.image, c.title);
+        scheduler.runPending();
+        ASSERT_NE(toast.panel(), nullptr) << c.title;
+        EXPECT_EQ(toast.content().symbol, c.symbol) << c.title;
+        scheduler.advance(c.staysFor - 0.1);
+        EXPECT_NE(toast.panel(), nullptr) << c.title;
+        scheduler.advance(0.2);
+        EXPECT_EQ(toast.panel(), nullptr) << c.title;
+    }
+
+    paletteVisible = true;
+    toast.show(std::nullopt, "Copied");
+    scheduler.runPending();
+    EXPECT_EQ(toast.panel()->contentGeometry(), expectedFrame(300));
+}
+
+TEST_F(ToastFixture, AClickClosesTheCardAndOpensThePaletteUnlessItShows) {
+    toast.show(std::nullopt, "Copied");
+    scheduler.runPending();
+    toast.open();
+    EXPECT_EQ(toast.panel(), nullptr);
+    EXPECT_EQ(paletteOpens, 1);
+
+    paletteVisible = true;
+    toast.show(std::nullopt, "Copied");
+    scheduler.runPending();
+    toast.open();
+    EXPECT_EQ(toast.panel(), nullptr);
+    EXPECT_EQ(paletteOpens, 1);
+}
+
+TEST_F(ToastFixture, WithMotionTheCardSlidesInAndFadesOut) {
+    qputenv("QUORVEL_REDUCE_MOTION", "0");
+    toast.show(std::nullopt, "Copied");
+    scheduler.runPending();
+    ASSERT_NE(toast.panel(), nullptr);
+    EXPECT_LT(toast.panel()->windowOpacity(), 0.5);  // starts transparent, 12 pt lower
+    EXPECT_GT(toast.panel()->contentGeometry().y(), expectedFrame(84).y());
+    EXPECT_TRUE(spinUntil([&] {
+        return toast.panel()->windowOpacity() > 0.99 &&
+               toast.panel()->contentGeometry() == expectedFrame(84);
+    }));
+    QPointer<kit::FloatingPanel> card = toast.panel();
+    scheduler.advance(2.1);
+    EXPECT_EQ(toast.panel(), nullptr);
+    ASSERT_TRUE(card);  // still fading
+    EXPECT_TRUE(spinUntil([&] { return !card || card->isDismissed(); }));
+}
+
+TEST(CaptureToastGallery, RendersItsStates) {
+    qputenv("QUORVEL_REDUCE_MOTION", "1");
+    const QString dir = QStringLiteral(QUORVEL_GALLERY_DIR) + "/feedback";
+    QDir().mkpath(dir);
+    QImage thumb(200, 120, QImage::Format_RGB32);
+    {
+        QPainter p(&thumb);
+        QLinearGradient g(0, 0, 200, 120);
+        g.setColorAt(0, QColor(40, 120, 200));
+        g.setColorAt(1, QColor(240, 160, 60));
+        p.fillRect(thumb.rect(), g);
+    }
+    struct State {
+        app::CaptureToast::Content content;
+        int count;
+    };
+    std::vector<State> states = {
+        {{std::nullopt, "Copied text", QString("from Text Editor"), "doc.on.clipboard.fill"}, 1},
+        {{std::nullopt, "Copied text", QString("from Firefox"), "doc.on.clipboard.fill"}, 3},
+        {{thumb, "Captured image", QString("1920 \u00d7 1080"), "photo.fill"}, 1},
+        {{std::nullopt, "Secret copied", QString("It expires in 60 seconds"), "lock.fill"}, 1},
+    };
+    for (bool dark : {false, true}) {
+        kit::applyAppearance(dark ? kit::Appearance::Dark : kit::Appearance::Light);
+        QImage image(380, 24 + static_cast<int>(states.size()) * 90, QImage::Format_ARGB32_Premultiplied);
+        image.fill(kit::Theme::current().color(kit::ColorToken::WindowBackground));
+        QPainter painter(&image);
+        int y = 12;
+        for (const auto& state : states) {
+            app::ToastView view(&state.content, &state.count);
+            painter.drawPixmap(20, y, view.grab());
+            y += 90;
+        }
+        painter.end();
+        EXPECT_TRUE(image.save(dir + (dark ? "/toast-dark.png" : "/toast-light.png")));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -34,22 +34,42 @@ std::vector<std::string> splitTags(const std::string& joined) {
     return tags;
 }
 
+// A query pasted from a page (hundreds of words, or one word repeated for kilobytes) would
+// otherwise cost the index one list merge per word at every keystroke: the words after the
+// first kMaxQueryWords distinct ones, and the bytes of a word beyond kMaxWordBytes, are left
+// out of the full-text part. Typed queries stay far below both.
+constexpr size_t kMaxQueryWords = 32;
+constexpr size_t kMaxWordBytes = 128;
+
+std::string_view cutAtCharacter(std::string_view word, size_t bytes) {
+    if (word.size() <= bytes) return word;
+    size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(word[end]) & 0xC0) == 0x80) --end;
+    return word.substr(0, end);
+}
+
 // Each space-separated piece becomes a quoted FTS5 string with a prefix mark, so that every
-// operator word, column filter or bracket inside the query stays literal text.
+// operator word, column filter or bracket inside the query stays literal text. A repeated
+// piece adds nothing to the match (all pieces must occur) and is written once.
 std::string matchExpression(std::string_view query) {
     std::string expression;
+    std::unordered_set<std::string_view> seen;
     size_t start = 0;
-    while (start <= query.size()) {
+    while (start <= query.size() && seen.size() < kMaxQueryWords) {
         size_t space = query.find(' ', start);
         if (space == std::string_view::npos) space = query.size();
         if (space > start) {
-            if (!expression.empty()) expression += ' ';
-            expression += '"';
-            for (char c : query.substr(start, space - start)) {
-                if (c == '"') expression += '"';
-                expression += c;
+            const std::string_view piece =
+                cutAtCharacter(query.substr(start, space - start), kMaxWordBytes);
+            if (!piece.empty() && seen.insert(piece).second) {
+                if (!expression.empty()) expression += ' ';
+                expression += '"';
+                for (char c : piece) {
+                    if (c == '"') expression += '"';
+                    expression += c;
+                }
+                expression += "\"*";
             }
-            expression += "\"*";
         }
         start = space + 1;
     }
@@ -338,13 +358,18 @@ std::vector<ClipItem> ClipStore::search(const std::string& rawQuery, int limit) 
     // Both later parts put what they add at the front, one clip at a time; collect in
     // reverse and splice once instead of inserting at the front of a vector repeatedly.
     const std::string lowered = base::text::toLower(query);
+    // A text holds the query only if its lower-cased composed form is at least as long as the
+    // query's; lower-casing and composing each make a UTF-8 text at most three times longer.
+    // So a long pasted query skips the normalisation of every snippet name, which is what it
+    // costs.
+    const size_t composedQuery = base::text::nfc(lowered).size();
+    auto holdsQuery = [&](const std::optional<std::string>& text) {
+        if (!text || text->size() * 9 < composedQuery) return false;
+        return base::text::containsCanonical(base::text::toLower(*text), lowered);
+    };
     std::vector<ClipItem> front;
     for (auto& snippet : fetchSnippetsLocked()) {
-        const bool matches =
-            (snippet.name &&
-             base::text::containsCanonical(base::text::toLower(*snippet.name), lowered)) ||
-            (snippet.keyword &&
-             base::text::containsCanonical(base::text::toLower(*snippet.keyword), lowered));
+        const bool matches = holdsQuery(snippet.name) || holdsQuery(snippet.keyword);
         if (matches && ids.insert(snippet.id).second) front.push_back(std::move(snippet));
     }
 

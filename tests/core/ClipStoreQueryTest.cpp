@@ -275,6 +275,34 @@ TEST_F(ClipStoreQueryTest, FullTextOnRealisticTextEqualsThePlainStatement) {
     }
 }
 
+// A pasted paragraph searches by its first 32 distinct words, each cut at 128 bytes; a word
+// repeated for kilobytes counts once. Typed queries keep their results.
+TEST_F(ClipStoreQueryTest, LongQueriesAreBoundedByDistinctWords) {
+    std::string paragraph;
+    for (int i = 0; i < 40; ++i) paragraph += (i ? " w" : "w") + std::to_string(i);
+    const int64_t whole = add(paragraph);
+    const int64_t first32 = add(paragraph.substr(0, paragraph.find(" w32")));
+    add("w1 w2 unrelated");
+    // All 40 words: only the first 32 count, so the clip with those alone is found too.
+    auto ids = [](const std::vector<ClipItem>& items) {
+        std::set<int64_t> result;
+        for (const auto& item : items) result.insert(item.id);
+        return result;
+    };
+    EXPECT_EQ(ids(store->search(paragraph, 200)), (std::set<int64_t>{whole, first32}));
+    // One word repeated 8,000 times is that word.
+    std::string repeated;
+    for (int i = 0; i < 8000; ++i) repeated += "w39 ";
+    EXPECT_EQ(ids(store->search(repeated, 200)), std::set<int64_t>{whole});
+    // A word longer than the cut matches as the prefix it is cut to.
+    const std::string longWord(200, 'x');
+    const int64_t prefix = add(longWord.substr(0, 128) + "yz");
+    EXPECT_EQ(ids(store->search(longWord, 200)), std::set<int64_t>{prefix});
+    // Ordinary queries are untouched: both words must occur, a repeated one counts once.
+    EXPECT_EQ(ids(store->search("w1 unrelated", 200)), std::set<int64_t>{3});
+    EXPECT_EQ(ids(store->search("w39 w39 w0", 200)), std::set<int64_t>{whole});
+}
+
 TEST_F(ClipStoreQueryTest, SnippetMatchesGoInFrontInReverseListOrder) {
     store->createSnippet("Alpha sig", "first body");
     store->createSnippet("Beta sig", "second body");

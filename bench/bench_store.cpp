@@ -395,6 +395,69 @@ BENCHMARK(BM_Search_Statement)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
+// A chain of 50,000 pinboards, each the parent of the next (an archive can hold one); the
+// walks over it: the path of the deepest, the descendants and the clip count of the top one,
+// and moving the top one (its cycle test walks the whole chain). Target: each under 50 ms.
+constexpr int kChain = 50000;
+
+const fs::path& chainFolder() {
+    static const fs::path folder = [] {
+        char pattern[] = "/tmp/quorvel-bench-XXXXXX";
+        const fs::path directory = mkdtemp(pattern);
+        { core::ClipStore schema(directory, base::Clock::system()); }
+        sqlite3* db = nullptr;
+        check(sqlite3_open((directory / "quorvel.db").c_str(), &db), db);
+        std::string script = "BEGIN;";
+        for (int i = 1; i <= kChain; ++i) {
+            script += "INSERT INTO folders (id, name, parent_id, uuid, modified_at) VALUES (" +
+                      std::to_string(i) + ", 'level " + std::to_string(i) + "', " +
+                      (i == 1 ? std::string("NULL") : std::to_string(i - 1)) +
+                      ", lower(hex(randomblob(16))), 0);";
+            if (i % 10 == 0) {
+                script += "INSERT INTO clips (text, created_at, folder_id, uuid) VALUES ('in " +
+                          std::to_string(i) + "', 0, " + std::to_string(i) + ", 'u" +
+                          std::to_string(i) + "');";
+            }
+        }
+        script += "INSERT INTO folders (id, name, uuid, modified_at) VALUES (" +
+                  std::to_string(kChain + 1) + ", 'other', 'other', 0);COMMIT;";
+        check(sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr), db);
+        sqlite3_close(db);
+        return directory;
+    }();
+    return folder;
+}
+
+void BM_Chain(benchmark::State& state) {
+    core::ClipStore store(chainFolder(), base::Clock::system());
+    core::ClipFolder deepest;
+    for (const auto& folder : store.folders())
+        if (folder.id == kChain) deepest = folder;
+    int64_t size = 0;
+    for (auto _ : state) {
+        switch (state.range(0)) {
+            case 0:
+                size = static_cast<int64_t>(store.path(deepest).size());
+                break;
+            case 1:
+                size = static_cast<int64_t>(store.descendantIds(1).size());
+                break;
+            case 2:
+                size = store.subtreeClipCount(1);
+                break;
+            default:
+                size = store.moveFolder(1, kChain + 1) && store.moveFolder(1, std::nullopt);
+                break;
+        }
+    }
+    static const char* const names[] = {"path of the deepest", "descendantIds of the top",
+                                        "subtreeClipCount of the top",
+                                        "moveFolder of the top (twice)"};
+    state.SetLabel(std::string(names[state.range(0)]) + ", target under 50 ms");
+    state.counters["size"] = static_cast<double>(size);
+}
+BENCHMARK(BM_Chain)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
 void BM_FetchHistory_Store(benchmark::State& state) {
     core::ClipStore store(folders().large, base::Clock::system());
     for (auto _ : state) benchmark::DoNotOptimize(store.fetchHistory(50));

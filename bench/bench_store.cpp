@@ -71,14 +71,14 @@ fs::path buildStore(int count) {
     const double end = base::Clock::system().now() - 3600;
     const double start = end - 60.0 * count;
     double time = start;
+    std::vector<int64_t> copiedAgain;
     for (int i = 0; i < count; ++i) {
         const std::string text = corpus.clip();
         time += corpus.uniform(1, 110);
-        double created = time;
-        if (corpus.uniform(0, 499) == 0) created = end + corpus.uniform(0, 3000) + i * 1e-6;
+        if (corpus.uniform(0, 499) == 0) copiedAgain.push_back(i + 1);
         sqlite3_bind_text(insert, 1, text.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_double(insert, 2, created);
-        sqlite3_bind_double(insert, 3, created);
+        sqlite3_bind_double(insert, 2, time);
+        sqlite3_bind_double(insert, 3, time);
         sqlite3_bind_int(insert, 4, corpus.uniform(0, 499) == 0 ? 1 : 0);
         if (corpus.uniform(0, 999) == 0)
             sqlite3_bind_text(insert, 5, ("snippet " + std::to_string(i)).c_str(), -1,
@@ -89,6 +89,13 @@ fs::path buildStore(int count) {
         sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
+    // As the repeat rule does: the creation time moves, the id stays.
+    for (int64_t id : copiedAgain) {
+        const std::string update = "UPDATE clips SET created_at = " +
+                                   std::to_string(end + corpus.uniform(0, 3000) + id * 1e-6) +
+                                   " WHERE id = " + std::to_string(id);
+        check(sqlite3_exec(db, update.c_str(), nullptr, nullptr, nullptr), db);
+    }
     check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
     sqlite3_close(db);
     return directory;

@@ -330,18 +330,67 @@ void ClipStore::migrate() {
     //   clip's row means reading its overflow pages (4 microseconds a match at 100,000 clips);
     plain(db_, "DROP INDEX IF EXISTS clips_marked;");
     plain(db_,
-          "CREATE INDEX IF NOT EXISTS clips_marked_rows ON clips(created_at, pinned, name) "
-          "WHERE deleted = 0 AND (name IS NOT NULL OR pinned = 1);");
+          "CREATE INDEX IF NOT EXISTS clips_marked_cover ON clips(created_at, pinned, name, "
+          "deleted) WHERE deleted = 0 AND (name IS NOT NULL OR pinned = 1);");
+    plain(db_, "DROP INDEX IF EXISTS clips_history_ids;");
     plain(db_,
-          "CREATE INDEX IF NOT EXISTS clips_history_ids ON clips(id, created_at) "
-          "WHERE name IS NULL AND pinned = 0 AND deleted = 0;");
+          "CREATE INDEX IF NOT EXISTS clips_history_times ON clips(id, created_at, name, pinned, "
+          "deleted) WHERE name IS NULL AND pinned = 0 AND deleted = 0;");
     //   the tag matches;
     plain(db_,
           "CREATE INDEX IF NOT EXISTS clips_tagged ON clips(created_at) "
           "WHERE tags IS NOT NULL AND deleted = 0;");
+    //   the clips a search cannot place by their id: snippets and pinned clips, which head
+    //   its results whatever their age, and clips whose creation time moved after they were
+    //   written (a repeated copy), which stand among the newest with an old id. A small
+    //   index of their own words answers for all of them in one question, where the main
+    //   index would be read down to the oldest of them. Triggers keep it: `clips_side` lists
+    //   the rows it holds (once in, a row stays until the row is removed), and each change of
+    //   such a row's text replaces its entry.
+    sideIndex_ = createSideIndex();
     //   sync and the archive import, which look every record up by uuid.
     plain(db_, "CREATE INDEX IF NOT EXISTS clips_uuid ON clips(uuid);");
     plain(db_, "CREATE INDEX IF NOT EXISTS folders_uuid ON folders(uuid);");
+}
+
+bool ClipStore::createSideIndex() {
+    bool existed = false;
+    {
+        Statement probe(db_,
+                        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = "
+                        "'clips_side_fts'");
+        existed = probe.step() == SQLITE_ROW;
+    }
+    if (!exec("SAVEPOINT side_index;")) return false;
+    const bool ok = exec(
+        "CREATE TABLE IF NOT EXISTS clips_side (id INTEGER PRIMARY KEY);"
+        "CREATE VIRTUAL TABLE IF NOT EXISTS clips_side_fts USING fts5(text, content='');"
+        "CREATE TRIGGER IF NOT EXISTS clips_side_ai AFTER INSERT ON clips "
+        "WHEN new.name IS NOT NULL OR new.pinned = 1 BEGIN "
+        "INSERT OR IGNORE INTO clips_side(id) VALUES (new.id); "
+        "INSERT INTO clips_side_fts(rowid, text) VALUES (new.id, new.text); END;"
+        "CREATE TRIGGER IF NOT EXISTS clips_side_au AFTER UPDATE OF text, name, pinned, "
+        "created_at ON clips BEGIN "
+        "INSERT INTO clips_side_fts(clips_side_fts, rowid, text) SELECT 'delete', old.id, "
+        "old.text WHERE EXISTS (SELECT 1 FROM clips_side WHERE id = old.id); "
+        "INSERT OR IGNORE INTO clips_side(id) SELECT new.id WHERE new.name IS NOT NULL OR "
+        "new.pinned = 1 OR new.created_at IS NOT old.created_at; "
+        "INSERT INTO clips_side_fts(rowid, text) SELECT new.id, new.text "
+        "WHERE EXISTS (SELECT 1 FROM clips_side WHERE id = new.id); END;"
+        "CREATE TRIGGER IF NOT EXISTS clips_side_ad AFTER DELETE ON clips "
+        "WHEN EXISTS (SELECT 1 FROM clips_side WHERE id = old.id) BEGIN "
+        "INSERT INTO clips_side_fts(clips_side_fts, rowid, text) VALUES ('delete', old.id, "
+        "old.text); DELETE FROM clips_side WHERE id = old.id; END;");
+    const bool filled =
+        ok && (existed ||
+               exec("INSERT OR IGNORE INTO clips_side(id) SELECT id FROM clips WHERE name IS NOT "
+                    "NULL OR pinned = 1;"
+                    "INSERT INTO clips_side_fts(rowid, text) SELECT c.id, c.text FROM clips c "
+                    "JOIN clips_side s ON s.id = c.id;"));
+    if (filled && exec("RELEASE side_index;")) return true;
+    plain(db_, "ROLLBACK TO side_index;");
+    plain(db_, "RELEASE side_index;");
+    return false;
 }
 
 fs::path ClipStore::trashPath(int64_t id, const std::string& imagePath) const {

@@ -214,6 +214,9 @@ private:
     // Steps the statement, reading each row as a ClipItem; always finalises it.
     std::vector<ClipItem> rows(sqlite3_stmt* statement);
     void migrate();
+    // The index of the clips a search cannot place by id (see migrate()); false when it could
+    // not be made (an old schema), and searches then read the main index instead.
+    bool createSideIndex();
     void emptyTrash();
     std::filesystem::path trashPath(int64_t id, const std::string& imagePath) const;
 
@@ -259,6 +262,7 @@ private:
     std::optional<int64_t> historyCount_;
     unsigned historyStamp_ = 0;
     std::atomic<int> applyingRemote_{0};
+    bool sideIndex_ = false;
 };
 
 }  // namespace core

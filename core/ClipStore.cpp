@@ -105,12 +105,22 @@ std::string joinTags(const std::vector<std::string>& tags) {
     return joined;
 }
 
+// The deleted rows that still hold something of what was copied.
+constexpr const char* kUnscrubbed =
+    "text <> '' OR name IS NOT NULL OR keyword IS NOT NULL OR tags IS NOT NULL OR "
+    "source_app IS NOT NULL OR source_bundle_id IS NOT NULL OR image_path IS NOT NULL";
+
 std::optional<std::string> nonEmpty(const std::optional<std::string>& text) {
     if (!text || text->empty()) return std::nullopt;
     return text;
 }
 
 }  // namespace
+
+// Runs a statement whose failure is expected and harmless (a column that already exists).
+static void plain(sqlite3* db, const char* sql) {
+    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
 
 ClipStore& ClipStore::shared() {
     // Created once, thread-safely, and never destroyed: observers and other singletons may
@@ -154,6 +164,9 @@ ClipStore::ClipStore(const fs::path& directory, base::Clock& clock)
     // Freed pages are zeroed, so that removed secrets and replaced texts do not linger in the
     // file.
     exec("PRAGMA secure_delete = ON;");
+    // Space that deleted texts gave up goes back to the file system at idle (compactAtIdle);
+    // this takes effect for a database made now, before its first table.
+    plain(db_, "PRAGMA auto_vacuum = INCREMENTAL;");
     // A write-ahead log, synced at checkpoints rather than at every commit: a capture costs
     // about 0.3 ms instead of 2 ms of disk syncs. The database stays consistent through any
     // crash; only a power loss or system crash can take back the last commits, never an
@@ -165,6 +178,8 @@ ClipStore::ClipStore(const fs::path& directory, base::Clock& clock)
     exec("PRAGMA cache_size = -16384;");
     migrate();
     emptyTrash();
+    // Clips deleted in an earlier run are out of reach of any undo now.
+    scrubLocked(kUnscrubbed);
 }
 
 ClipStore::~ClipStore() {
@@ -190,11 +205,6 @@ bool ClipStore::exec(std::string_view sql) {
     if (message) base::out(std::string("SQLite error: ") + message);
     sqlite3_free(message);
     return false;
-}
-
-// Runs a statement whose failure is expected and harmless (a column that already exists).
-static void plain(sqlite3* db, const char* sql) {
-    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
 void ClipStore::migrate() {
@@ -435,6 +445,74 @@ void ClipStore::notifyChangeLocked() {
     pendingPosts_.push_back(remoteOperation_);
 }
 
+// A deleted clip that nothing can bring back keeps what sync and the archive import need to
+// recognise it (its uuid, the deleted mark, its times) and nothing of what the user copied:
+// its words leave the index first (while the row still holds the text they were indexed
+// from), then the text and the fields around it are cleared. secure_delete zeroes what the
+// row gave up; the index's older segments still hold the words until compactAtIdle() merges
+// them.
+bool ClipStore::scrubLocked(const std::string& where) {
+    std::string ids;
+    {
+        Statement select(db_, "SELECT id FROM clips WHERE deleted = 1 AND (" + where + ")");
+        int rc;
+        while ((rc = select.step()) == SQLITE_ROW) {
+            if (!ids.empty()) ids += ',';
+            ids += sqlNumber(select.integer(0));
+        }
+        if (rc != SQLITE_DONE) return false;
+    }
+    if (ids.empty()) return true;
+    const std::string rows = " FROM clips WHERE id IN (" + ids + ")";
+    // The row keeps an (empty) entry, as every row of the table has one.
+    Savepoint transaction(db_);
+    const bool ok =
+        exec("INSERT INTO clips_fts(clips_fts, rowid, text) SELECT 'delete', id, text" + rows +
+             ";") &&
+        exec(
+            "UPDATE clips SET text = '', name = NULL, keyword = NULL, tags = NULL, "
+            "source_app = NULL, source_bundle_id = NULL, image_path = NULL WHERE id IN (" +
+            ids + ");") &&
+        exec("INSERT INTO clips_fts(rowid, text) SELECT id, text" + rows + ";") &&
+        transaction.commit();
+    if (ok) compactionDue_ = true;
+    return ok;
+}
+
+bool ClipStore::compactAtIdle() {
+    Operation operation(*this);
+    if (!compactionDue_) return false;
+    // Merging rewrites the index's large segments, so a finished compaction waits an hour
+    // before the next begins, whatever was cleared meanwhile.
+    const Time now = clock_.now();
+    if (!compacting_ && lastCompaction_ && now - *lastCompaction_ < 3600) return false;
+    compacting_ = true;
+    // One bounded step per call, so that a capture waits at most for one step: the index
+    // merges a few hundred pages of its segments (dropping the words of cleared rows once the
+    // segments that hold them are merged), until it has no more to merge.
+    bool more = false;
+    for (const char* table : {"clips_fts", "clips_side_fts"}) {
+        if (std::string_view(table) == "clips_side_fts" && !sideIndex_) continue;
+        const int64_t start = sqlite3_total_changes64(db_);
+        exec(std::string("INSERT INTO ") + table + "(" + table + ", rank) VALUES ('merge', -200);");
+        // Fewer than two changes: the merge found nothing left to do.
+        if (sqlite3_total_changes64(db_) - start >= 2) more = true;
+    }
+    if (more) return true;
+    // Then the log's copies of the old pages go, and the freed pages leave the file.
+    exec("PRAGMA wal_checkpoint(TRUNCATE);");
+    exec("PRAGMA incremental_vacuum(2000);");
+    Statement freePages(db_, "PRAGMA freelist_count");
+    Statement vacuumMode(db_, "PRAGMA auto_vacuum");
+    const bool incremental = vacuumMode.step() == SQLITE_ROW && vacuumMode.integer(0) == 2;
+    if (incremental && freePages.step() == SQLITE_ROW && freePages.integer(0) > 0) return true;
+    exec("PRAGMA wal_checkpoint(TRUNCATE);");
+    compacting_ = false;
+    compactionDue_ = false;
+    lastCompaction_ = now;
+    return false;
+}
+
 // ---- Writes -------------------------------------------------------------------------------
 
 std::optional<ClipItem> ClipStore::insert(const std::string& text, ClipKind kind,
@@ -547,8 +625,10 @@ std::vector<std::string> ClipStore::enforceRetentionLocked() {
         if (auto path = select.text(1); path && !path->empty()) images.push_back(*path);
         ++selected;
     }
-    if (ids.empty() || !exec("UPDATE clips SET deleted = 1, modified_at = " +
-                             sqlNumber(clock_.now()) + " WHERE id IN (" + ids + ");")) {
+    if (ids.empty() ||
+        !exec("UPDATE clips SET deleted = 1, modified_at = " + sqlNumber(clock_.now()) +
+              " WHERE id IN (" + ids + ");") ||
+        !scrubLocked("id IN (" + ids + ")")) {
         historyCount_.reset();
         return {};
     }
@@ -706,16 +786,22 @@ void ClipStore::enforceAgeRetention(int maxAgeDays) {
     const std::string where =
         " WHERE created_at < " + sqlNumber(cutoff) +
         " AND pinned = 0 AND name IS NULL AND folder_id IS NULL AND deleted = 0";
-    Statement select(db_, "SELECT image_path FROM clips" + where);
-    bool any = false;
+    Statement select(db_, "SELECT id, image_path FROM clips" + where);
+    std::string ids;
     std::vector<std::string> images;
     while (select.step() == SQLITE_ROW) {
-        any = true;
-        if (auto path = select.text(0); path && !path->empty()) images.push_back(*path);
+        if (!ids.empty()) ids += ", ";
+        ids += sqlNumber(select.integer(0));
+        if (auto path = select.text(1); path && !path->empty()) images.push_back(*path);
     }
-    if (!any) return;
+    if (ids.empty()) return;
     for (const auto& path : images) removeFile(path);
-    exec("UPDATE clips SET deleted = 1, modified_at = " + sqlNumber(clock_.now()) + where + ";");
+    Savepoint transaction(db_);
+    if (exec("UPDATE clips SET deleted = 1, modified_at = " + sqlNumber(clock_.now()) + where +
+             ";") &&
+        scrubLocked("id IN (" + ids + ")")) {
+        transaction.commit();
+    }
     notifyChangeLocked();
 }
 
@@ -758,6 +844,7 @@ bool ClipStore::sweepExpired() {
     // file. This runs only when something expired.
     if (!expired.empty()) {
         exec("INSERT INTO clips_fts(clips_fts) VALUES ('optimize');");
+        if (sideIndex_) exec("INSERT INTO clips_side_fts(clips_side_fts) VALUES ('optimize');");
         // The write-ahead log still holds copies of the pages that held the secret: move them
         // into the database (where secure_delete zeroes what is freed) and empty the log.
         exec("PRAGMA wal_checkpoint(TRUNCATE);");

@@ -124,6 +124,12 @@ public:
     // Removes expired clips for good (row, index entry, image file). True when one expired.
     bool sweepExpired();
 
+    // Gives back to the file what deleted texts held: merges the full-text index (so that the
+    // words of cleared clips leave it), empties the write-ahead log and frees pages. Does one
+    // bounded step per call and returns true while more remains; for the application's idle
+    // time (a capture waits at most for one step).
+    bool compactAtIdle();
+
     // ---- Queries (no notification) --------------------------------------------------------
 
     std::vector<ClipItem> fetchHistory(int limit);
@@ -218,6 +224,9 @@ private:
     // not be made (an old schema), and searches then read the main index instead.
     bool createSideIndex();
     void emptyTrash();
+    // Clears what the deleted rows matching `where` (an SQL condition) still hold of their
+    // clip, keeping uuid, deleted mark and times; see compactAtIdle().
+    bool scrubLocked(const std::string& where);
     std::filesystem::path trashPath(int64_t id, const std::string& imagePath) const;
 
     // The *Locked helpers run inside an Operation.
@@ -263,6 +272,9 @@ private:
     unsigned historyStamp_ = 0;
     std::atomic<int> applyingRemote_{0};
     bool sideIndex_ = false;
+    bool compactionDue_ = true;  // a first call after opening checks the whole file
+    bool compacting_ = false;
+    std::optional<Time> lastCompaction_;
 };
 
 }  // namespace core

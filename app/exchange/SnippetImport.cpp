@@ -296,7 +296,8 @@ void SnippetImport::run(std::function<void(int count)> completion) {
             int count = 0;
             for (const Parsed& entry : parse(data, extension)) {
                 if (entry.text.empty()) continue;
-                store_.createSnippet(entry.name, entry.text, entry.keyword, std::nullopt);
+                store_.createSnippet(
+                    {.name = entry.name, .text = entry.text, .keyword = entry.keyword});
                 ++count;
             }
             completion(count);

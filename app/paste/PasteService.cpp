@@ -76,15 +76,18 @@ const std::set<std::string>& PasteService::terminalBundleIds() {
         // The same terminals on Linux, by desktop-file id and by window class.
         "Alacritty", "alacritty", "kitty", "org.wezfurlong.wezterm", "wezterm", "ghostty",
         "dev.warp.Warp-Stable", "warp-terminal",
-        // Common Linux terminals.
+        // Linux terminals by the ids their Debian packages' desktop files give (the workspace
+        // finds them through StartupWMClass or the file's name) and by their window classes,
+        // which stand in when no desktop file is installed.
         "org.gnome.Terminal", "gnome-terminal", "Gnome-terminal", "org.gnome.Console", "kgx",
         "org.gnome.Ptyxis", "org.kde.konsole", "konsole", "xfce4-terminal", "Xfce4-terminal",
         "mate-terminal", "Mate-terminal", "lxterminal", "Lxterminal", "qterminal", "QTerminal",
-        "XTerm", "xterm", "UXTerm", "URxvt", "urxvt", "rxvt", "foot", "footclient",
-        "org.codeberg.dnkl.foot", "com.gexperts.Tilix", "Tilix", "terminator", "Terminator",
-        "io.elementary.terminal", "Guake", "guake", "org.kde.yakuake", "yakuake", "sakura",
-        "Sakura", "terminology", "st", "st-256color", "Termite", "cool-retro-term", "tabby",
-        "Tabby", "Hyper", "Eterm",
+        "qterminal-drop", "debian-xterm", "debian-uxterm", "XTerm", "xterm", "UXTerm", "uxterm",
+        "rxvt-unicode", "URxvt", "urxvt", "rxvt", "foot", "footclient", "org.codeberg.dnkl.foot",
+        "com.gexperts.Tilix", "Tilix", "terminator", "Terminator", "io.elementary.terminal",
+        "Guake", "guake", "org.kde.yakuake", "yakuake", "sakura", "Sakura", "tilda", "Tilda",
+        "terminology", "st", "St", "st-256color", "stterm", "Termite", "cool-retro-term",
+        "deepin-terminal", "mlterm", "xiterm+thai", "tabby", "Tabby", "Hyper", "Eterm",
     };
     return ids;
 }

@@ -200,9 +200,9 @@ void AppSettings::setICloudSync(bool value) {
     changed(iCloudSyncKey);
 }
 
-std::optional<Appearance> AppSettings::appearance() const {
-    if (appearanceMode_ == "light") return Appearance::light;
-    if (appearanceMode_ == "dark") return Appearance::dark;
+std::optional<platform::Appearance> AppSettings::appearance() const {
+    if (appearanceMode_ == "light") return platform::Appearance::Light;
+    if (appearanceMode_ == "dark") return platform::Appearance::Dark;
     return std::nullopt;
 }
 

@@ -26,6 +26,8 @@
 #include <QObject>
 #include <QString>
 
+#include "platform/Appearance.h"
+
 namespace base {
 class DefaultsStore;
 }
@@ -36,9 +38,6 @@ class ClipStore;
 namespace app {
 
 class LoginItems;
-
-// A window appearance forced by the setting; none follows the desktop.
-enum class Appearance { light, dark };
 
 // What the service settings switch on and off; filled by the application once its services
 // exist. Each is called after the new value has been saved, on every assignment.
@@ -125,7 +124,7 @@ public:
 
     // Light for "light", dark for "dark", none (follow the desktop) for anything else. Every
     // window builder takes its appearance from here.
-    std::optional<Appearance> appearance() const;
+    std::optional<platform::Appearance> appearance() const;
     // Hands the appearance and the accent to the services (appearanceChanged), which make them
     // the process-wide ones: the application and every window it has repaint, and windows built
     // later take them when they are built.

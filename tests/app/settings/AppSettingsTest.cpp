@@ -368,7 +368,7 @@ TEST_F(AppSettingsTest, AccentGoesToTheThemeAndMatchesNamesExactly) {
 
 struct AppearanceCase {
     std::string mode;
-    std::optional<Appearance> window;
+    std::optional<kit::Appearance> window;
     kit::Appearance theme;
 };
 
@@ -377,11 +377,11 @@ TEST_F(AppSettingsTest, AppearanceModesMapToLightDarkOrTheDesktop) {
     AppSettings& s = settings();
     s.setServices(&services);
     const std::vector<AppearanceCase> cases = {
-        {"dark", Appearance::dark, kit::Appearance::Dark},
-        {"light", Appearance::light, kit::Appearance::Light},
-        {"dark", Appearance::dark, kit::Appearance::Dark},
+        {"dark", kit::Appearance::Dark, kit::Appearance::Dark},
+        {"light", kit::Appearance::Light, kit::Appearance::Light},
+        {"dark", kit::Appearance::Dark, kit::Appearance::Dark},
         {"Dark", std::nullopt, kit::Appearance::System},
-        {"light", Appearance::light, kit::Appearance::Light},
+        {"light", kit::Appearance::Light, kit::Appearance::Light},
         {"system", std::nullopt, kit::Appearance::System},
         {"", std::nullopt, kit::Appearance::System},
     };

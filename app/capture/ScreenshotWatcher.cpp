@@ -148,7 +148,8 @@ void ScreenshotWatcher::start() {
     stop();
     startedAt_ = services_.clock.now();
     const std::string folder = directory().string();
-    if (!services_.folderWatch.start(folder, [this] { folderChanged(); })) {
+    if (auto watching = services_.folderWatch.start(folder, [this] { folderChanged(); });
+        !watching) {
         base::logf("cannot watch screenshot folder {}", folder);
         return;
     }

@@ -144,8 +144,8 @@ std::string StowboxTransfer::exportArchive(StowboxArchive::Scope scope,
         return "Export failed: " + description;
     };
     RunFolder folder(runFolder("quorvel-export-"));
-    std::string makeError;
-    if (!core::zip::makePrivateDirectories(folder.path(), &makeError)) return failed(makeError);
+    if (auto made = core::zip::makePrivateDirectories(folder.path()); !made)
+        return failed(made.error().message);
 
     const auto exported = StowboxArchive::exportArchive(store_, scope, folder.path(), clock_);
     if (!exported) return failed(exported.error().description());
@@ -154,9 +154,9 @@ std::string StowboxTransfer::exportArchive(StowboxArchive::Scope scope,
     // Packed beside the destination, under a hidden name, then moved over it in one step.
     const fs::path partial =
         destination.parent_path() / (".quorvel-export-" + base::newUuid() + ".part");
-    if (auto error = core::zip::pack(folder.path(), partial)) {
+    if (auto packed = core::zip::pack(folder.path(), partial); !packed) {
         removeQuietly(partial);
-        return failed(kPackagingFailed + error->description);
+        return failed(kPackagingFailed + packed.error().message);
     }
     std::error_code renameError;
     fs::rename(partial, destination, renameError);
@@ -217,10 +217,9 @@ std::optional<fs::path> StowboxTransfer::archiveRoot(const fs::path& folder) {
 }
 
 std::optional<std::string> StowboxTransfer::unzip(const fs::path& zipFile, const fs::path& folder) {
-    std::string makeError;
-    if (!core::zip::makePrivateDirectories(folder, &makeError)) return makeError;
-    if (auto error = core::zip::unpack(zipFile, folder))
-        return kPackagingFailed + error->description;
+    if (auto made = core::zip::makePrivateDirectories(folder); !made) return made.error().message;
+    if (auto unpacked = core::zip::unpack(zipFile, folder); !unpacked)
+        return kPackagingFailed + unpacked.error().message;
     return std::nullopt;
 }
 

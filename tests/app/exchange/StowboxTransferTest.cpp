@@ -69,7 +69,7 @@ protected:
     bool runFoldersLeft() const { return !fs::is_empty(dir_ / "tmp"); }
     std::string exportedScope(const fs::path& zip) {
         const fs::path out = dir_ / ("unpacked-" + std::to_string(++unpacks_));
-        EXPECT_FALSE(core::zip::unpack(zip, out));
+        EXPECT_TRUE(core::zip::unpack(zip, out).ok());
         EXPECT_TRUE(fs::is_directory(out / "images"));
         return nlohmann::json::parse(readFile(out / "manifest.json"))["scope"];
     }

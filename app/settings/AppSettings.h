@@ -13,9 +13,10 @@
 // The hooks that start or stop a service (keyword expansion, the pill, the screenshot watcher,
 // sync) call the SettingsServices given to setServices(); without one they do nothing.
 //
-// An identity; one instance per process (shared()), created on first use and never destroyed;
-// tests build their own over their own collaborators. Main thread only; no lock. Views observe
-// it through settingChanged(), emitted after every assignment and its hook.
+// An identity; one instance per process, built and installed by the composition root
+// (AppServices) and never destroyed; tests build their own over their own collaborators. Main
+// thread only; no lock. Views observe it through settingChanged(), emitted after every assignment
+// and its hook.
 
 #include <cstdint>
 #include <optional>
@@ -69,8 +70,11 @@ public:
 
     static constexpr int64_t defaultMaxHistoryItems = 10000;
 
-    // The instance over AppDefaults::store(), ClipStore::shared() and the autostart entry.
+    // The installed instance; asking before installation ends the process with a message.
     static AppSettings& shared();
+    static bool isInstalled();
+    // nullptr uninstalls (tests). The caller keeps ownership.
+    static void install(AppSettings* settings);
 
     // The collaborators must outlive the object.
     AppSettings(base::DefaultsStore& defaults, core::ClipStore& store, LoginItems& loginItems);

@@ -5,14 +5,13 @@
 #include <utility>
 #include <vector>
 
-#include <QThreadPool>
-
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
 
-#include "app/exchange/QtFilePicker.h"
+#include "app/exchange/FilePicker.h"
 #include "base/Log.h"
+#include "base/Shared.h"
 #include "base/Uuid.h"
 #include "core/ClipStore.h"
 #include "core/ZipPackage.h"
@@ -27,13 +26,7 @@ namespace {
 // The tool's own words come after this sentence, for packing and unpacking alike.
 constexpr const char* kPackagingFailed = "Could not package the archive. ";
 
-// Work of the transfer off the main thread, on Qt's global pool.
-class PoolExecutor final : public base::Executor {
-public:
-    void execute(std::function<void()> work) override {
-        QThreadPool::globalInstance()->start(std::move(work));
-    }
-};
+base::Installed<StowboxTransfer> gShared{"StowboxTransfer"};
 
 void removeQuietly(const fs::path& path) {
     std::error_code ignored;
@@ -66,11 +59,10 @@ StowboxTransfer::StowboxTransfer(core::ClipStore& store, FilePicker& picker,
       temporaryRoot_(std::move(temporaryRoot)) {}
 
 StowboxTransfer& StowboxTransfer::shared() {
-    static QtFilePicker picker;
-    static PoolExecutor pool;
-    static StowboxTransfer transfer(core::ClipStore::shared(), picker, pool,
-                                    base::Executor::main());
-    return transfer;
+    return gShared.get();
+}
+void StowboxTransfer::install(StowboxTransfer* transfer) {
+    gShared.install(transfer);
 }
 
 fs::path StowboxTransfer::runFolder(const char* prefix) const {

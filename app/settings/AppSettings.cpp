@@ -5,20 +5,27 @@
 #include <limits>
 #include <utility>
 
-#include "app/settings/AppDefaults.h"
 #include "app/settings/LoginItems.h"
 #include "base/DefaultsStore.h"
 #include "base/Log.h"
+#include "base/Shared.h"
 #include "core/ClipStore.h"
 #include "core/SecretDetector.h"
 
 namespace app {
 
+namespace {
+base::Installed<AppSettings> gShared{"AppSettings"};
+}
+
 AppSettings& AppSettings::shared() {
-    static AutostartLoginItems* loginItems = new AutostartLoginItems();
-    static AppSettings* instance =
-        new AppSettings(AppDefaults::store(), core::ClipStore::shared(), *loginItems);
-    return *instance;
+    return gShared.get();
+}
+bool AppSettings::isInstalled() {
+    return gShared.isInstalled();
+}
+void AppSettings::install(AppSettings* settings) {
+    gShared.install(settings);
 }
 
 const std::vector<std::string>& AppSettings::defaultIgnoredBundleIds() {

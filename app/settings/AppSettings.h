@@ -14,9 +14,10 @@
 // sync) and apply the appearance call the SettingsServices given to setServices(); without one
 // they do nothing. The settings are values only: the UI kit is the services' business.
 //
-// An identity; one instance per process (shared()), created on first use and never destroyed;
-// tests build their own over their own collaborators. Main thread only; no lock. Views observe
-// it through settingChanged(), emitted after every assignment and its hook.
+// An identity; one instance per process, built and installed by the composition root
+// (AppServices) and never destroyed; tests build their own over their own collaborators. Main
+// thread only; no lock. Views observe it through settingChanged(), emitted after every assignment
+// and its hook.
 
 #include <cstdint>
 #include <optional>
@@ -74,8 +75,11 @@ public:
 
     static constexpr int64_t defaultMaxHistoryItems = 10000;
 
-    // The instance over AppDefaults::store(), ClipStore::shared() and the autostart entry.
+    // The installed instance; asking before installation ends the process with a message.
     static AppSettings& shared();
+    static bool isInstalled();
+    // nullptr uninstalls (tests). The caller keeps ownership.
+    static void install(AppSettings* settings);
 
     // The collaborators must outlive the object.
     AppSettings(base::DefaultsStore& defaults, core::ClipStore& store, LoginItems& loginItems);

@@ -21,7 +21,8 @@ namespace {
 void spin(int milliseconds) {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 // Runs the event loop until `done` holds: animations run on wall time, which a loaded machine
@@ -36,20 +37,20 @@ bool spinUntil(Condition done, int milliseconds = 30000) {
 
 struct ToastFixture : ::testing::Test {
     platform::fake::FakeScheduler scheduler;
-    app::CaptureToast& toast = app::CaptureToast::shared();
+    app::CaptureToast toast{scheduler};
     bool paletteVisible = false;
     int paletteOpens = 0;
 
     ToastFixture() {
         qputenv("QUORVEL_REDUCE_MOTION", "1");
-        toast.install(&scheduler);
+        app::CaptureToast::install(&toast);
         toast.isPaletteVisible = [this] { return paletteVisible; };
         toast.openPalette = [this] { ++paletteOpens; };
     }
     ~ToastFixture() override {
         scheduler.advance(10);  // let any card leave
         spin(50);
-        toast.install(nullptr);
+        app::CaptureToast::install(nullptr);
         qunsetenv("QUORVEL_REDUCE_MOTION");
     }
     QRect expectedFrame(int bottomOffset) const {
@@ -218,7 +219,8 @@ TEST(CaptureToastGallery, RendersItsStates) {
     };
     for (bool dark : {false, true}) {
         kit::applyAppearance(dark ? kit::Appearance::Dark : kit::Appearance::Light);
-        QImage image(380, 24 + static_cast<int>(states.size()) * 90, QImage::Format_ARGB32_Premultiplied);
+        QImage image(380, 24 + static_cast<int>(states.size()) * 90,
+                     QImage::Format_ARGB32_Premultiplied);
         image.fill(kit::Theme::current().color(kit::ColorToken::WindowBackground));
         QPainter painter(&image);
         int y = 12;

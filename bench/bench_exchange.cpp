@@ -55,12 +55,13 @@ struct Fixture {
                 const fs::path file = root / "images" / ("shot-" + std::to_string(i) + ".png");
                 fs::create_directories(file.parent_path());
                 std::ofstream(file, std::ios::binary) << image;
-                source->insert("", core::ClipKind::image, "Screenshot", std::nullopt,
-                               file.string());
+                source->insert("", core::ClipKind::image,
+                               {.sourceApp = "Screenshot", .imagePath = file.string()});
             } else {
                 const auto clip = source->insert(
                     "Clip number " + std::to_string(i) + " with some ordinary words of text",
-                    core::ClipKind::text, "Editor", "org.example.editor");
+                    core::ClipKind::text,
+                    {.sourceApp = "Editor", .sourceBundleId = "org.example.editor"});
                 if (clip && i % 50 == 1) source->setFolder(clip->id, board.id);
             }
         }

@@ -207,8 +207,8 @@ void ScreenshotWatcher::ingest(const std::filesystem::path& file) {
     if (!copyRegularFile(file, copy)) return;
 
     const std::string path = copy.string();
-    auto clip = services_.store.insert("", core::ClipKind::image, std::string("Screenshot"),
-                                       std::nullopt, path, std::nullopt);
+    auto clip = services_.store.insert("", core::ClipKind::image,
+                                       {.sourceApp = std::string("Screenshot"), .imagePath = path});
     if (hooks_.showToast) {
         hooks_.showToast(path, "Screenshot captured",
                          std::string("In your stowbox — reading text…"));

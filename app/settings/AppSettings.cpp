@@ -157,7 +157,7 @@ void AppSettings::setAccentColorName(std::string value) {
         base::logf("could not save the setting {}", accentColorNameKey);
     }
     // The theme paints with the accent it holds; views repaint on settingChanged.
-    kit::setAccentName(QString::fromStdString(accentColorName_));
+    applyAppearance();
     changed(accentColorNameKey);
 }
 
@@ -200,25 +200,20 @@ void AppSettings::setICloudSync(bool value) {
     changed(iCloudSyncKey);
 }
 
-std::optional<kit::Appearance> AppSettings::appearance() const {
-    return kit::windowAppearance(
-        kit::appearanceFromString(QString::fromStdString(appearanceMode_)));
+std::optional<platform::Appearance> AppSettings::appearance() const {
+    if (appearanceMode_ == "light") return platform::Appearance::Light;
+    if (appearanceMode_ == "dark") return platform::Appearance::Dark;
+    return std::nullopt;
 }
 
 void AppSettings::applyAppearance() {
-    kit::setAccentName(QString::fromStdString(accentColorName_));
-    kit::applyAppearance(kit::appearanceFromString(QString::fromStdString(appearanceMode_)));
+    if (services_) services_->appearanceChanged(appearanceMode_, accentColorName_);
 }
 
 void AppSettings::applyLaunchAtLogin() {
     const std::optional<std::string> error =
         launchAtLogin_ ? loginItems_.registerMainApp() : loginItems_.unregisterMainApp();
     if (error) base::out("Launch at login unavailable: " + *error);
-}
-
-QColor AppSettings::accentColor() const {
-    return kit::accentColor(QString::fromStdString(accentColorName_),
-                            kit::Theme::current().isDark());
 }
 
 }  // namespace app

@@ -57,7 +57,7 @@ struct PanelsFixture : ::testing::Test {
     platform::fake::FakeScheduler scheduler{&clock};
 
     core::ClipItem addText(const std::string& text) {
-        auto item = store.insert(text, core::ClipKind::text, std::string("Editor"));
+        auto item = store.insert(text, core::ClipKind::text, {.sourceApp = std::string("Editor")});
         clock.advance(1);
         return item.value_or(core::ClipItem{});
     }

@@ -136,13 +136,13 @@ void CaretPickerController::show() {
     const caret::Anchor anchor = locateAnchor();
     lastAnchor_ = anchor;
 
-    auto* panel = new kit::FloatingPanel(kit::PanelKind::Key, kit::PanelLevel::PopUpMenu);
+    auto* panel =
+        new kit::FloatingPanel(kit::PanelKind::Key, kit::PanelLevel::PopUpMenu, &workspace_);
     panel->setObjectName(QStringLiteral("caretPickerPanel"));
     panel->setAppearance(settings_.appearance());
     panel->setCornerRadius(12);
     panel->setShadow(kit::ShadowSpec{});
     auto* view = new CaretPickerView(model_);
-    view->setAccent(settings_.accentColor());
     view->setOnRowClicked([this](int index) {
         model_.setSelectedIndex(index);
         pasteSelected();

@@ -119,7 +119,11 @@ void AppSettings::setSecretAutoExpiry(bool value) {
 
 void AppSettings::setLaunchAtLogin(bool value) {
     launchAtLogin_ = value;
-    applyLaunchAtLogin();
+    if (const auto error = applyLaunchAtLogin()) {
+        // Keeping the assigned value would show a switch in a state the desktop does not have.
+        launchAtLogin_ = loginItems_.isEnabled();
+        emit launchAtLoginFailed(QString::fromStdString(*error));
+    }
     changed("launchAtLogin");
 }
 
@@ -210,10 +214,11 @@ void AppSettings::applyAppearance() {
     kit::applyAppearance(kit::appearanceFromString(QString::fromStdString(appearanceMode_)));
 }
 
-void AppSettings::applyLaunchAtLogin() {
-    const std::optional<std::string> error =
+std::optional<std::string> AppSettings::applyLaunchAtLogin() {
+    std::optional<std::string> error =
         launchAtLogin_ ? loginItems_.registerMainApp() : loginItems_.unregisterMainApp();
     if (error) base::out("Launch at login unavailable: " + *error);
+    return error;
 }
 
 QColor AppSettings::accentColor() const {

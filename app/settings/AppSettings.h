@@ -134,13 +134,16 @@ public:
     // later take them when they are built.
     void applyAppearance();
     // Registers or unregisters the autostart entry after launchAtLogin; a failure prints
-    // "Launch at login unavailable: " and the reason on standard output and changes nothing else.
-    void applyLaunchAtLogin();
+    // "Launch at login unavailable: " and the reason on standard output and returns the reason.
+    std::optional<std::string> applyLaunchAtLogin();
 
 signals:
     // After every assignment of the setting with this key (the property's name for the three
     // settings without a defaults key).
     void settingChanged(const QString& key);
+    // A change of launchAtLogin could not be made; launchAtLogin() then holds the real state
+    // again. Emitted before the settingChanged of that assignment.
+    void launchAtLoginFailed(const QString& reason);
 
 private:
     void saveBool(const char* key, bool value);

@@ -15,9 +15,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/kit/Theme.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/LoginItems.h"
-#include "app/kit/Theme.h"
 #include "base/Clock.h"
 #include "base/DefaultsStore.h"
 #include "base/Log.h"
@@ -343,8 +343,29 @@ TEST_F(AppSettingsTest, LaunchAtLoginGoesToTheLoginItemsAndReportsAFailure) {
     base::setOutSink(nullptr);
     EXPECT_THAT(lines, ElementsAre("Launch at login unavailable: cannot write "
                                    "/x/autostart/quorvel.desktop: Read-only file system"));
-    // The value keeps what was assigned.
+}
+
+TEST_F(AppSettingsTest, AFailedLoginItemChangeShowsTheRealState) {
+    AppSettings& s = settings();
+    std::vector<std::string> failures;
+    std::vector<bool> seenOnChange;
+    QObject::connect(&s, &AppSettings::launchAtLoginFailed,
+                     [&](const QString& reason) { failures.push_back(reason.toStdString()); });
+    QObject::connect(&s, &AppSettings::settingChanged, [&](const QString& key) {
+        if (key == "launchAtLogin") seenOnChange.push_back(s.launchAtLogin());
+    });
+    base::setOutSink([](std::string_view) {});
+    loginItems_.failure = "cannot write the autostart entry";
+    s.setLaunchAtLogin(true);
+    base::setOutSink(nullptr);
+    EXPECT_FALSE(s.launchAtLogin());
+    EXPECT_THAT(failures, ElementsAre("cannot write the autostart entry"));
+    EXPECT_THAT(seenOnChange, ElementsAre(false));
+
+    loginItems_.failure.reset();
+    s.setLaunchAtLogin(true);
     EXPECT_TRUE(s.launchAtLogin());
+    EXPECT_EQ(failures.size(), 1u);
 }
 
 TEST_F(AppSettingsTest, AccentGoesToTheThemeAndMatchesNamesExactly) {

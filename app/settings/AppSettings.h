@@ -14,9 +14,9 @@
 // sync) and apply the appearance call the SettingsServices given to setServices(); without one
 // they do nothing. The settings are values only: the UI kit is the services' business.
 //
-// An identity; one instance per process (shared()), created on first use and never destroyed;
-// tests build their own over their own collaborators. Main thread only; no lock. Views observe
-// it through settingChanged(), emitted after every assignment and its hook.
+// An identity; one instance per process, built and installed by the composition root and
+// never destroyed; tests build their own over their own collaborators. Main thread only; no
+// lock. Views observe it through settingChanged(), emitted after every assignment and its hook.
 
 #include <cstdint>
 #include <optional>
@@ -34,10 +34,11 @@ class DefaultsStore;
 namespace core {
 class ClipStore;
 }
+namespace platform {
+class LoginItems;
+}
 
 namespace app {
-
-class LoginItems;
 
 // What the service settings switch on and off; filled by the application once its services
 // exist. Each is called after the new value has been saved, on every assignment.
@@ -74,11 +75,15 @@ public:
 
     static constexpr int64_t defaultMaxHistoryItems = 10000;
 
-    // The instance over AppDefaults::store(), ClipStore::shared() and the autostart entry.
+    // The installed instance; asking before installation ends the process with a message.
     static AppSettings& shared();
+    static bool isInstalled();
+    // nullptr uninstalls (tests). The caller keeps ownership.
+    static void install(AppSettings* settings);
 
     // The collaborators must outlive the object.
-    AppSettings(base::DefaultsStore& defaults, core::ClipStore& store, LoginItems& loginItems);
+    AppSettings(base::DefaultsStore& defaults, core::ClipStore& store,
+                platform::LoginItems& loginItems);
     ~AppSettings() override;
 
     // The default ignored apps: password managers and the system keychain, by their macOS
@@ -144,7 +149,7 @@ private:
 
     base::DefaultsStore& defaults_;
     core::ClipStore& store_;
-    LoginItems& loginItems_;
+    platform::LoginItems& loginItems_;
     SettingsServices* services_ = nullptr;
 
     int64_t maxHistoryItems_ = defaultMaxHistoryItems;

@@ -7,19 +7,23 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/AppCapture.h"
-#include "app/settings/AppSettings.h"
 #include "app/paste/ClipboardText.h"
+#include "app/settings/AppCapture.h"
+#include "app/settings/AppDefaults.h"
+#include "app/settings/AppSettings.h"
 #include "core/ClipStore.h"
 #include "core/Placeholders.h"
 #include "core/SecretDetector.h"
 #include "core/SelfTest.h"
+#include "platform/x11/AutostartLoginItems.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv, argv + argc);
 
     core::ClipStore& store = core::ClipStore::shared();
-    app::AppSettings& settings = app::AppSettings::shared();
+    static platform::x11::AutostartLoginItems loginItems;
+    static app::AppSettings settings(app::AppDefaults::store(), store, loginItems);
+    app::AppSettings::install(&settings);
     store.setRetentionLimit(settings.retentionLimit());
     core::SecretDetector::autoExpiryEnabled.store(settings.secretAutoExpiry());
     core::Placeholders::clipboardProvider = [] { return app::clipboardText(); };

@@ -12,10 +12,10 @@
 #include <QApplication>
 
 #include "app/settings/AppSettings.h"
-#include "app/settings/LoginItems.h"
 #include "base/Clock.h"
 #include "base/DefaultsStore.h"
 #include "core/ClipStore.h"
+#include "platform/fake/FakeLoginItems.h"
 #include "platform/fake/FakeScheduler.h"
 #include "tests/app/support/TempFolder.h"
 
@@ -37,13 +37,6 @@ private:
     std::unique_ptr<QApplication> app_;
 };
 
-class NoLoginItems final : public app::LoginItems {
-public:
-    bool isEnabled() const override { return false; }
-    std::optional<std::string> registerMainApp() override { return std::nullopt; }
-    std::optional<std::string> unregisterMainApp() override { return std::nullopt; }
-};
-
 struct PanelsFixture : ::testing::Test {
     app::testing::TempFolder folder;
     app::testing::ScopedEnv dataDir{"QUORVEL_DATA_DIR", (folder.path() / "data").string()};
@@ -52,7 +45,7 @@ struct PanelsFixture : ::testing::Test {
     base::FakeClock clock;
     core::ClipStore store{folder.path() / "data", clock};
     base::DefaultsStore defaults{folder.path() / "defaults.json"};
-    NoLoginItems loginItems;
+    platform::fake::FakeLoginItems loginItems;
     app::AppSettings settings{defaults, store, loginItems};
     platform::fake::FakeScheduler scheduler{&clock};
 

@@ -18,24 +18,9 @@
 #include "platform/fake/FakeLoginItems.h"
 #include "platform/fake/FakeScheduler.h"
 #include "tests/app/support/TempFolder.h"
+#include "tests/support/QtEnvironment.h"
 
 namespace panelstest {
-
-class QtAppEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "panels_test";
-        static char* argv[] = {name, nullptr};
-        if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        setenv("QUORVEL_REDUCE_MOTION", "1", 1);
-        app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app_;
-};
 
 struct PanelsFixture : ::testing::Test {
     app::testing::TempFolder folder;

@@ -36,6 +36,7 @@ class DirectoryWatcher;
 class FocusTracker;
 class HotKeyBackend;
 class KeyMonitor;
+class LoginItems;
 class KeyMonitorHub;
 class KeySender;
 class Pasteboard;
@@ -54,7 +55,6 @@ class FilePicker;
 class HotKeyCenter;
 class HudPresenter;
 class KeywordExpander;
-class LoginItems;
 class OCRService;
 class PasteService;
 class ScreenshotWatcher;
@@ -98,7 +98,7 @@ public:
 
 private:
     core::ClipStore& store_;
-    std::unique_ptr<LoginItems> loginItems_;
+    std::unique_ptr<platform::LoginItems> loginItems_;
     std::unique_ptr<AppSettings> settings_;
 
     std::unique_ptr<base::Executor> mainExecutor_;

@@ -10,6 +10,7 @@
 #include "app/settings/AppCapture.h"
 #include "app/shell/AppServices.h"
 #include "core/SelfTest.h"
+#include "platform/x11/AutostartLoginItems.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv, argv + argc);

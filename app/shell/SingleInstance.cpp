@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kConnectMs = 1000;
 constexpr int kLockMs = 10000;
+constexpr qsizetype kMaxSocketPath = 107;
 const QByteArray kReopen = QByteArrayLiteral("reopen\n");
 
 }  // namespace
@@ -27,9 +28,15 @@ QString SingleInstance::socketPath(const QString& folder, unsigned uid, const QS
 }
 
 QString SingleInstance::socketPathForProcess(const QString& dataFolder, const QString& suite) {
+    const unsigned uid = static_cast<unsigned>(::getuid());
     QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (folder.isEmpty() || !QDir(folder).exists()) folder = dataFolder;
-    return socketPath(folder, static_cast<unsigned>(::getuid()), dataFolder, suite);
+    QString path = socketPath(folder, uid, dataFolder, suite);
+    // A socket's path has room for 107 bytes; a deep folder gets the temporary folder instead
+    // (the socket is still this user's only, and its name still tells the copies apart).
+    if (path.toLocal8Bit().size() > kMaxSocketPath)
+        path = socketPath(QDir::tempPath(), uid, dataFolder, suite);
+    return path;
 }
 
 SingleInstance::SingleInstance(QString socketPath, QObject* parent)

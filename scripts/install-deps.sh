@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(
-  # toolchain
-  g++ cmake ninja-build pkg-config git
+  # toolchain, and the layer and format checks of the test command
+  g++ cmake ninja-build pkg-config git python3 clang-format
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # base and core
@@ -24,7 +24,7 @@ packages=(
   # a system tray host under Xvfb for the tray icon's tests
   trayer
   # fonts so that offscreen and Xvfb renders show text
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-wqy-microhei
   # icon theme the UI kit maps its symbol names to
   adwaita-icon-theme
 )

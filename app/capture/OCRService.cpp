@@ -117,8 +117,10 @@ void OCRService::recognize(const std::string& imagePath,
                 return;
             }
             std::optional<core::ClipItem> clip =
-                store_.insert(text, core::ClipKind::ocr, std::string("Screen OCR"), std::nullopt,
-                              imagePath, core::SecretDetector::expiryDate(text));
+                store_.insert(text, core::ClipKind::ocr,
+                              {.sourceApp = std::string("Screen OCR"),
+                               .imagePath = imagePath,
+                               .expiresAt = core::SecretDetector::expiryDate(text)});
             if (pasteboard_.writeString(text)) {
                 if (PasteService* paste = PasteService::sharedIfInstalled())
                     paste->setSelfWriteChangeCount(pasteboard_.changeCount());

@@ -149,7 +149,8 @@ void ScreenshotWatcher::start() {
     stop();
     startedAt_ = services_.clock.now();
     const std::string folder = directory().string();
-    if (!services_.folderWatch.start(folder, [this] { folderChanged(); })) {
+    if (auto watching = services_.folderWatch.start(folder, [this] { folderChanged(); });
+        !watching) {
         base::logf("cannot watch screenshot folder {}", folder);
         return;
     }
@@ -208,8 +209,8 @@ void ScreenshotWatcher::ingest(const std::filesystem::path& file) {
     if (!copyRegularFile(file, copy)) return;
 
     const std::string path = copy.string();
-    auto clip = services_.store.insert("", core::ClipKind::image, std::string("Screenshot"),
-                                       std::nullopt, path, std::nullopt);
+    auto clip = services_.store.insert("", core::ClipKind::image,
+                                       {.sourceApp = std::string("Screenshot"), .imagePath = path});
     if (hooks_.showToast) {
         hooks_.showToast(path, "Screenshot captured",
                          std::string("In your stowbox — reading text…"));

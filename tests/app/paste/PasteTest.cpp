@@ -186,6 +186,24 @@ TEST_F(PasteFixture, NothingToWriteLeavesTheClipboardAsItWas) {
               (std::vector<std::string>{"Original file no longer exists [questionmark.folder]"}));
 }
 
+// The ids the workspace reports for the terminals Debian packages: the desktop-file ids their
+// packages install (found through StartupWMClass or the file's name), and the window classes
+// that stand in when no desktop file is installed. xterm and urxvt were missing, so the terminal
+// copy-key rule never applied to them.
+TEST(PasteServiceTerminals, DebianTerminalsAreKnownByTheIdsTheirDesktopFilesGive) {
+    for (const char* id :
+         {"debian-xterm", "debian-uxterm", "XTerm", "UXTerm", "rxvt-unicode", "URxvt", "st", "St",
+          "org.gnome.Terminal", "org.gnome.Console", "org.kde.konsole", "xfce4-terminal",
+          "mate-terminal", "lxterminal", "qterminal", "qterminal-drop", "terminator",
+          "com.gexperts.Tilix", "kitty", "Alacritty", "sakura", "guake", "tilda",
+          "terminology", "cool-retro-term", "foot", "footclient", "deepin-terminal",
+          "org.kde.yakuake", "xiterm+thai"}) {
+        EXPECT_TRUE(app::PasteService::isTerminal(platform::RunningApp{.appId = id})) << id;
+    }
+    for (const char* id : {"firefox-esr", "org.gnome.TextEditor", "", "xterm-like"})
+        EXPECT_FALSE(app::PasteService::isTerminal(platform::RunningApp{.appId = id})) << id;
+}
+
 TEST_F(PasteFixture, PasteKeyFollowsAfterTheDelayWithTheTerminalVariant) {
     ASSERT_TRUE(service.paste(clip(core::ClipKind::text, "hello"), true));
     EXPECT_EQ(tourPastes, 1);  // posted at once, before the key

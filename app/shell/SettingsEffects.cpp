@@ -2,9 +2,16 @@
 
 #include "app/capture/ScreenshotWatcher.h"
 #include "app/expander/KeywordExpander.h"
+#include "app/kit/Theme.h"
 #include "app/shell/AppPanels.h"
 
 namespace app {
+
+void SettingsEffects::appearanceChanged(const std::string& appearanceMode,
+                                        const std::string& accentName) {
+    kit::setAccentName(QString::fromStdString(accentName));
+    kit::applyAppearance(kit::appearanceFromString(QString::fromStdString(appearanceMode)));
+}
 
 void SettingsEffects::keywordExpansionChanged(bool on) {
     // start() stops a running expander first, so switching it on again restarts it.

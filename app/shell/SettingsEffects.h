@@ -1,5 +1,7 @@
 #pragma once
-// The four settings that switch a service at once: keyword expansion (the expander restarts or
+// What AppSettings applies through its services: the appearance and accent (made the theme's
+// process-wide ones, which repaints every window), and the four settings that switch a service
+// at once: keyword expansion (the expander restarts or
 // stops), the floating pill (shown or hidden through the panels' seam), screenshot files (the
 // screenshot watcher starts anew or stops) and sync (started or stopped when this build can
 // sync). AppSettings calls these after saving each assignment, also of an equal value; the
@@ -18,6 +20,8 @@ class SettingsEffects final : public SettingsServices {
 public:
     explicit SettingsEffects(AppPanels& panels) : panels_(panels) {}
 
+    void appearanceChanged(const std::string& appearanceMode,
+                           const std::string& accentName) override;
     void keywordExpansionChanged(bool on) override;
     void floatingPillChanged(bool on) override;
     void screenshotFilesChanged(bool on) override;

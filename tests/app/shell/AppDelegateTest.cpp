@@ -189,8 +189,7 @@ struct DelegateFixture : ::testing::Test {
         return hud.lines;
     }
     core::ClipItem stored(const std::string& text) {
-        return *store.insert(text, core::ClipKind::text, std::string("Editor"), std::nullopt,
-                             std::nullopt, std::nullopt);
+        return *store.insert(text, core::ClipKind::text, {.sourceApp = std::string("Editor")});
     }
 };
 

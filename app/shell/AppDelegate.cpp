@@ -284,7 +284,9 @@ bool AppDelegate::applicationShouldHandleReopen(bool visibleWindows) {
 
 void AppDelegate::quit() {
     base::log("quit");
-    QCoreApplication::quit();
+    // exit(), not quit(): quit() asks every window to close first, and a panel that keeps
+    // itself open would cancel it.
+    QCoreApplication::exit(0);
 }
 
 }  // namespace app

@@ -18,6 +18,7 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AppPanels.h"
 #include "app/shell/AppServices.h"
+#include "app/shell/DesktopPanels.h"
 #include "app/shell/SettingsEffects.h"
 #include "app/shell/SingleInstance.h"
 #include "base/Log.h"
@@ -85,10 +86,13 @@ int main(int argc, char** argv) {
     }
 
     services->startDesktop();
-    auto* panels = new app::StandInPanels();
+    app::AppDelegate* delegate = nullptr;
+    auto* panels = new app::DesktopPanels([&delegate] {
+        if (delegate) delegate->paletteHotKey(false);
+    });
     auto* effects = new app::SettingsEffects(*panels);
     services->settings().setServices(effects);
-    auto* delegate = new app::AppDelegate(
+    delegate = new app::AppDelegate(
         app::AppDelegate::Services{services->watcherServices(), services->watcherHooks(),
                                    services->secureInputProbe(), &services->focusTracker(),
                                    services->workspace(), services->keySender(),

@@ -439,9 +439,10 @@ namespace {
 
 // The row reader turns every kind it does not know into text, so "reads as text" is every
 // stored kind but the other three.
-std::string readsAsKind(ClipKind kind) {
-    if (kind == ClipKind::text) return "kind NOT IN ('image', 'ocr', 'file')";
-    return "kind = '" + std::string(rawValue(kind)) + "'";
+// A column named with a leading "+" keeps SQLite from choosing an index for that term.
+std::string readsAsKind(ClipKind kind, const char* mark = "") {
+    if (kind == ClipKind::text) return std::string(mark) + "kind NOT IN ('image', 'ocr', 'file')";
+    return std::string(mark) + "kind = '" + std::string(rawValue(kind)) + "'";
 }
 
 // Stored texts are valid UTF-8 without NUL (they are written so), so comparing the first
@@ -455,50 +456,54 @@ std::string classCondition(ClipStore::ContentClass type) {
     using C = ClipStore::ContentClass;
     switch (type) {
         case C::text:
-            return "((" + readsAsKind(ClipKind::text) + " OR name IS NOT NULL) AND NOT " + kIsLink +
-                   ")";
+            return "((" + readsAsKind(ClipKind::text, "+") + " OR name IS NOT NULL) AND NOT " +
+                   kIsLink + ")";
         case C::link:
             return kIsLink;
         case C::image:
             return std::string(
-                       "(kind = 'image' AND (source_app IS NULL OR source_app <> "
+                       "(+kind = 'image' AND (source_app IS NULL OR +source_app <> "
                        "'Screenshot') AND NOT ") +
                    kGifPath + ")";
         case C::gif:
             return kGifPath;
         case C::screenshot:
-            return "(kind = 'ocr' OR source_app = 'Screenshot')";
+            return "(+kind = 'ocr' OR +source_app = 'Screenshot')";
         case C::file:
-            return "kind = 'file'";
+            return "+kind = 'file'";
     }
     return "0";
 }
 
-Condition scopeCondition(const ClipStore::ClipScope& scope) {
+// With `narrowing`, the scope's terms may lead SQLite to the scope's own index; otherwise the
+// statement keeps the index its other terms and its order choose. The type's terms never
+// choose an index: every type is common somewhere.
+Condition scopeCondition(const ClipStore::ClipScope& scope, bool narrowing) {
     Condition condition;
+    const std::string mark = narrowing ? "" : "+";
     if (scope.folderIds) {
         std::string list;
         for (int64_t id : *scope.folderIds) {
             if (!list.empty()) list += ',';
             list += sqlNumber(id);
         }
-        condition.add(list.empty() ? "0" : "folder_id IN (" + list + ")");
+        condition.add(list.empty() ? "0" : mark + "folder_id IN (" + list + ")");
     }
     if (scope.tag) {
         // Tags are stored joined with commas, so a tag never holds one, nor is it empty.
         if (scope.tag->empty() || scope.tag->find(',') != std::string::npos) {
             condition.add("0");
         } else {
-            condition.add("tags IS NOT NULL AND instr(',' || tags || ',', ?) > 0");
+            condition.add(mark + "tags IS NOT NULL AND instr(',' || tags || ',', ?) > 0");
             condition.binds.push_back("," + *scope.tag + ",");
         }
     }
-    if (scope.kind) condition.add(readsAsKind(*scope.kind));
+    if (scope.kind) condition.add(readsAsKind(*scope.kind, mark.c_str()));
     if (scope.sourceApp) {
-        condition.add("source_app = ?");
+        condition.add(mark + "source_app = ?");
         condition.binds.push_back(*scope.sourceApp);
     }
-    if (scope.snippetsOnly) condition.add("name IS NOT NULL");
+    if (scope.snippetsOnly) condition.add(mark + "name IS NOT NULL");
     if (scope.type) condition.add(classCondition(*scope.type));
     return condition;
 }
@@ -539,11 +544,18 @@ std::vector<ClipItem> ClipStore::clips(const std::vector<int64_t>& ids) {
     std::vector<ClipItem> found = rows(statement.release());
     std::unordered_map<int64_t, size_t> byId;
     for (size_t i = 0; i < found.size(); ++i) byId.emplace(found[i].id, i);
+    std::unordered_map<int64_t, int> remaining;
+    for (int64_t id : ids) ++remaining[id];
     std::vector<ClipItem> result;
     result.reserve(ids.size());
     for (int64_t id : ids) {
         auto it = byId.find(id);
-        if (it != byId.end()) result.push_back(found[it->second]);
+        if (it == byId.end()) continue;
+        // The last request for a row takes it; earlier repeats copy it.
+        if (--remaining[id] == 0)
+            result.push_back(std::move(found[it->second]));
+        else
+            result.push_back(found[it->second]);
     }
     return result;
 }
@@ -567,7 +579,7 @@ std::vector<int64_t> ClipStore::historyIdsLocked(const Condition& condition, int
 
 std::vector<ClipItem> ClipStore::fetchHistoryScoped(const ClipScope& scope, int window, int limit) {
     Operation operation(*this);
-    const Condition condition = scopeCondition(scope);
+    const Condition condition = scopeCondition(scope, false);
     return clips(historyIdsLocked(condition, window, limit));
 }
 
@@ -592,7 +604,11 @@ std::vector<ClipItem> ClipStore::searchScoped(const std::string& rawQuery, const
     Operation operation(*this);
     if (limit <= 0 || window == 0) return {};
     const size_t wanted = static_cast<size_t>(limit);
-    const Condition condition = scopeCondition(scope);
+    const Condition condition = scopeCondition(scope, false);
+    const Condition narrowing = scopeCondition(scope, true);
+    // Scopes that an index narrows: pinboards, tags, apps, a kind other than text.
+    const bool selective = scope.folderIds || scope.tag || scope.sourceApp ||
+                           (scope.kind && *scope.kind != ClipKind::text);
     std::vector<int64_t> ids;
 
     if (rawQuery.empty()) {
@@ -697,7 +713,9 @@ std::vector<ClipItem> ClipStore::searchScoped(const std::string& rawQuery, const
         }
         const std::string history =
             "deleted = 0 AND name IS NULL AND pinned = 0 AND (" + condition.sql + ")";
-        if (ids.size() < wanted && matched.size() <= kFewMatches) {
+        if (ids.size() < wanted && scope.snippetsOnly) {
+            // Snippets are never history clips: the scope ends with the marked ones.
+        } else if (ids.size() < wanted && matched.size() <= kFewMatches) {
             // Few matches: read just those rows, by id.
             Statement found(db_, "SELECT id, created_at FROM clips NOT INDEXED WHERE id IN (" +
                                      idList(matched) + ") AND " + history);
@@ -710,8 +728,27 @@ std::vector<ClipItem> ClipStore::searchScoped(const std::string& rawQuery, const
                 if (ids.size() >= wanted) break;
                 ids.push_back(hit.id);
             }
+        } else if (ids.size() < wanted && selective) {
+            // Many matches in a narrow scope: the scope's own index finds its clips, which are
+            // then sorted (a walk of the whole history would look up every row on the way).
+            Statement found(db_,
+                            "SELECT id, created_at FROM clips WHERE deleted = 0 AND +name IS NULL "
+                            "AND +pinned = 0 AND (" +
+                                narrowing.sql + ")");
+            narrowing.bindTo(found, 1);
+            std::vector<Hit> recent;
+            while (found.step() == SQLITE_ROW) {
+                const int64_t id = found.integer(0);
+                if (isMatch(id)) recent.push_back({id, false, false, found.real(1)});
+            }
+            std::stable_sort(recent.begin(), recent.end(), byOrder);
+            for (const Hit& hit : recent) {
+                if (ids.size() >= wanted) break;
+                ids.push_back(hit.id);
+            }
         } else if (ids.size() < wanted) {
-            // Many matches: the scope's clips newest first, until enough of them match.
+            // Many matches in a wide scope: the history newest first, until enough of its
+            // clips match.
             Statement walk(db_,
                            "SELECT id FROM clips WHERE " + history + " ORDER BY created_at DESC");
             condition.bindTo(walk, 1);

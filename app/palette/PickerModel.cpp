@@ -144,6 +144,16 @@ Row Row::appRow(std::string name, int64_t count) {
     return row;
 }
 
+// What the explorer's rows are made of, as the store last answered.
+struct PickerModel::ExplorerSource {
+    std::vector<core::ClipFolder> folders;
+    std::vector<std::string> paths;
+    std::map<int64_t, int64_t> clipCounts;
+    std::vector<core::ClipStore::TagCount> tags;
+    std::vector<core::ClipStore::KindCount> kinds;
+    std::vector<core::ClipStore::SourceAppCount> apps;
+};
+
 // ---- Life ---------------------------------------------------------------------------------
 
 PickerModel::PickerModel(core::ClipStore& store, StackManager& stack, base::DefaultsStore& defaults,
@@ -166,7 +176,7 @@ PickerModel::~PickerModel() {
 }
 
 void PickerModel::storeDidChange() {
-    invalidateExplorerRows();
+    invalidateExplorerSource();
     if (!isActive_) return;
     refreshDebounce_ =
         platform::ScheduledTask(scheduler_, scheduler_.postAfter(kReloadDelay, [this] {
@@ -228,7 +238,7 @@ void PickerModel::setExplorerOpen(bool open) {
     emit explorerOpenChanged();
     if (!open) return;
     // An explorer that opens reads the store afresh.
-    invalidateExplorerRows();
+    invalidateExplorerSource();
     setExplorerSearch(std::string());
     setExplorerSelection(0);
     base::NotificationCenter::defaultCenter().post(TourEvents::explorerDidOpen, this);
@@ -327,7 +337,7 @@ void PickerModel::reset() {
     for (const auto& folder : store_.folders()) expanded.insert(folder.id);
     expandedFolderIds_ = std::move(expanded);
     emit expandedFolderIdsChanged();
-    invalidateExplorerRows();
+    invalidateExplorerSource();
     setExplorerOpen(false);
     setFilter(PickerFilter::clipboard());
     setSearchText(std::string());
@@ -337,7 +347,7 @@ void PickerModel::reloadItems() {
     const PickerFilter remembered = filter_;
     const std::string key = remembered.key();
     rebuildCatalog();
-    invalidateExplorerRows();
+    invalidateExplorerSource();
     for (const auto& entry : catalog_) {
         if (entry.key() == key) {
             setFilter(entry);
@@ -573,6 +583,11 @@ void PickerModel::invalidateExplorerRows() {
     emit explorerRowsChanged();
 }
 
+void PickerModel::invalidateExplorerSource() {
+    explorerSource_.reset();
+    invalidateExplorerRows();
+}
+
 const std::vector<Row>& PickerModel::explorerRows() {
     if (!explorerRows_) explorerRows_ = buildExplorerRows();
     return *explorerRows_;
@@ -581,9 +596,19 @@ const std::vector<Row>& PickerModel::explorerRows() {
 std::vector<Row> PickerModel::buildExplorerRows() {
     std::vector<Row> rows;
     const std::string q = base::text::toLower(base::text::trimSpacesAndTabs(explorerSearch_));
-    const auto folders = store_.folders();
-    const auto paths = pathsOf(folders);
-    const auto clipCounts = store_.folderClipCounts();
+    if (!explorerSource_) {
+        auto source = std::make_unique<ExplorerSource>();
+        source->folders = store_.folders();
+        source->paths = pathsOf(source->folders);
+        source->clipCounts = store_.folderClipCounts();
+        source->tags = store_.tagCounts();
+        source->kinds = store_.kindCounts();
+        source->apps = store_.sourceAppCounts(12);
+        explorerSource_ = std::move(source);
+    }
+    const auto& folders = explorerSource_->folders;
+    const auto& paths = explorerSource_->paths;
+    const auto& clipCounts = explorerSource_->clipCounts;
     auto subtreeCount = [&](int64_t id) {
         int64_t total = 0;
         for (int64_t member : descendants(folders, id)) {
@@ -671,7 +696,7 @@ std::vector<Row> PickerModel::buildExplorerRows() {
         std::string t = q;
         if (hash) t.erase(0, 1);
         std::vector<Row> tagRows;
-        for (const auto& tag : store_.tagCounts()) {
+        for (const auto& tag : explorerSource_->tags) {
             if (t.empty() || base::text::containsCanonical(tag.tag, t))
                 tagRows.push_back(Row::tagRow(tag.tag, tag.count));
         }
@@ -682,7 +707,7 @@ std::vector<Row> PickerModel::buildExplorerRows() {
     }
     if (!slash && !hash) {
         std::vector<Row> kindRows;
-        for (const auto& kind : store_.kindCounts()) {
+        for (const auto& kind : explorerSource_->kinds) {
             if (q.empty() ||
                 base::text::containsCanonical(base::text::toLower(kindLabel(kind.kind)), q))
                 kindRows.push_back(Row::kindRow(kind.kind, kind.count));
@@ -692,7 +717,7 @@ std::vector<Row> PickerModel::buildExplorerRows() {
             rows.insert(rows.end(), kindRows.begin(), kindRows.end());
         }
         std::vector<Row> appRows;
-        for (const auto& app : store_.sourceAppCounts(12)) {
+        for (const auto& app : explorerSource_->apps) {
             if (q.empty() || base::text::containsCanonical(base::text::toLower(app.app), q))
                 appRows.push_back(Row::appRow(app.app, app.count));
         }

@@ -15,6 +15,8 @@
 #include <QObject>
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -127,7 +129,8 @@ public:
     // The focused card and the multi-selection, in card order.
     std::vector<core::ClipItem> selectedItems() const;
     // The explorer's rows; kept between reads and rebuilt after every store change, change of
-    // the explorer's filter text and expand or collapse.
+    // the explorer's filter text and expand or collapse (the store is read again on a change
+    // and when the explorer opens).
     const std::vector<ExplorerRow>& explorerRows();
 
     // ---- Loading ---------------------------------------------------------------------------
@@ -208,7 +211,10 @@ private:
     std::vector<core::ClipItem> applyType(std::vector<core::ClipItem> items) const;
     void setItems(std::vector<core::ClipItem> items, bool animated);
     void rebuildCatalog();
+    // Rows again from the store's last answers (expand, collapse, a new filter text).
     void invalidateExplorerRows();
+    // Rows and the store's answers again (a store change, the explorer opening).
+    void invalidateExplorerSource();
     std::vector<ExplorerRow> buildExplorerRows();
     std::optional<ExplorerRow> selectedRowSignature();
     void storeDidChange();
@@ -240,6 +246,8 @@ private:
     platform::ScheduledTask refreshDebounce_;
 
     std::optional<std::vector<ExplorerRow>> explorerRows_;
+    struct ExplorerSource;
+    std::unique_ptr<ExplorerSource> explorerSource_;
     base::NotificationCenter::Token storeObserver_ = 0;
 };
 

@@ -65,9 +65,12 @@ struct PaletteEnvironment {
 
     PaletteEnvironment() {
         HUD::install(&scheduler, &presenter);
-        CardStyle::install(&store, &workspace);
+        CardStyle::install(&store, &workspace, &scheduler.executor());
     }
-    ~PaletteEnvironment() { HUD::install(nullptr, nullptr); }
+    ~PaletteEnvironment() {
+        HUD::install(nullptr, nullptr);
+        CardStyle::install(nullptr, nullptr, nullptr);
+    }
 
     // A clip one second after the previous one, so that the history order is the insert order
     // reversed.
@@ -75,13 +78,13 @@ struct PaletteEnvironment {
                 std::optional<std::string> app = std::nullopt,
                 std::optional<std::string> image = std::nullopt) {
         clock.advance(1);
-        const auto item = store.insert(text, kind, app, std::nullopt, image);
+        const auto item = store.insert(text, kind, {.sourceApp = app, .imagePath = image});
         return item ? item->id : 0;
     }
     int64_t snippet(const std::string& name, const std::string& text,
                     std::optional<int64_t> folderId = std::nullopt) {
         clock.advance(1);
-        return store.createSnippet(name, text, std::nullopt, folderId);
+        return store.createSnippet({.name = name, .text = text, .folderId = folderId});
     }
 
     // The HUD lines shown so far (queued lines are delivered first).

@@ -552,8 +552,8 @@ TEST_F(PickerModelTest, DeleteInTheEmojiScopeDidPushABatchAndClaimADeletion) {
 
 TEST_F(PickerModelTest, UndoOfClipsThatExpiredForGoodClaimedTheyWereRestored) {
     env.clock.advance(1);
-    const auto secret = env.store.insert("123456", ClipKind::text, std::nullopt, std::nullopt,
-                                         std::nullopt, env.clock.now() + 60);
+    const auto secret =
+        env.store.insert("123456", ClipKind::text, {.expiresAt = env.clock.now() + 60});
     ASSERT_TRUE(secret);
     const int64_t kept = env.add("kept");
     model.reset();

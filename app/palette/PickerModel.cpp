@@ -76,8 +76,7 @@ std::optional<std::string> firstNonEmptyLine(const std::string& text) {
 // written exactly "http" or "https" (an upper-case scheme is not a link here).
 bool isWebAddress(const std::string& trimmed) {
     if (!startsWith(trimmed, "http:") && !startsWith(trimmed, "https:")) return false;
-    const QUrl url(QString::fromStdString(trimmed), QUrl::StrictMode);
-    return url.isValid() && !url.host().isEmpty();
+    return QUrl(QString::fromStdString(trimmed), QUrl::StrictMode).isValid();
 }
 
 // The ids of `id` and every pinboard below it in `folders`, as the store's descendant walk
@@ -315,17 +314,9 @@ void PickerModel::setItems(std::vector<core::ClipItem> items, bool animated) {
 }
 
 void PickerModel::rebuildCatalog() {
+    // One read of the tag counts serves the catalog and the top tag.
     const auto tags = store_.tagCounts();
-    std::vector<PickerFilter> catalog{PickerFilter::clipboard(), PickerFilter::snippets()};
-    const auto folders = store_.folders();
-    const auto paths = pathsOf(folders);
-    std::vector<std::pair<core::ClipFolder, std::string>> pinboards;
-    pinboards.reserve(folders.size());
-    for (size_t i = 0; i < folders.size(); ++i) pinboards.emplace_back(folders[i], paths[i]);
-    sortByPath(pinboards);
-    for (auto& [folder, path] : pinboards) catalog.push_back(PickerFilter::folder(folder, path));
-    for (const auto& tag : tags) catalog.push_back(PickerFilter::tag(tag.tag));
-    catalog_ = std::move(catalog);
+    catalog_ = catalogOf(store_, tags);
     emit catalogChanged();
     topTag_ = tags.empty() ? std::nullopt : std::optional<std::string>(tags.front().tag);
     emit topTagChanged();
@@ -809,14 +800,20 @@ void PickerModel::explorerActivate() {
 // ---- Type-level operations ----------------------------------------------------------------
 
 std::vector<PickerFilter> PickerModel::buildCatalog(core::ClipStore& store) {
+    return catalogOf(store, store.tagCounts());
+}
+
+std::vector<PickerFilter> PickerModel::catalogOf(
+    core::ClipStore& store, const std::vector<core::ClipStore::TagCount>& tags) {
     std::vector<PickerFilter> catalog{PickerFilter::clipboard(), PickerFilter::snippets()};
     const auto folders = store.folders();
     const auto paths = pathsOf(folders);
     std::vector<std::pair<core::ClipFolder, std::string>> pinboards;
+    pinboards.reserve(folders.size());
     for (size_t i = 0; i < folders.size(); ++i) pinboards.emplace_back(folders[i], paths[i]);
     sortByPath(pinboards);
     for (auto& [folder, path] : pinboards) catalog.push_back(PickerFilter::folder(folder, path));
-    for (const auto& tag : store.tagCounts()) catalog.push_back(PickerFilter::tag(tag.tag));
+    for (const auto& tag : tags) catalog.push_back(PickerFilter::tag(tag.tag));
     return catalog;
 }
 

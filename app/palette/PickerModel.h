@@ -211,6 +211,8 @@ private:
     std::vector<core::ClipItem> applyType(std::vector<core::ClipItem> items) const;
     void setItems(std::vector<core::ClipItem> items, bool animated);
     void rebuildCatalog();
+    static std::vector<PickerFilter> catalogOf(core::ClipStore& store,
+                                               const std::vector<core::ClipStore::TagCount>& tags);
     // Rows again from the store's last answers (expand, collapse, a new filter text).
     void invalidateExplorerRows();
     // Rows and the store's answers again (a store change, the explorer opening).

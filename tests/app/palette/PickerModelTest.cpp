@@ -680,10 +680,8 @@ TEST_F(ExplorerTest, RowsForEachKindOfQuery) {
          {"== Pinboards", "Imagery (1)", "Parent (2) -", "  Parent/Child (1)", "== Tags",
           "#work (2)", "#imagine (1)", "== Types", "Text (2)", "Images (1)", "== Apps",
           "app Browser (1)", "app Editor (1)", "app Image Viewer (1)"}},
-        {"/", {"== Pinboards", "Imagery (1)", "Parent (2)", "Parent/Child (1)"}},
         {"/par", {"== Pinboards", "Parent (2)", "Parent/Child (1)"}},
         {" /PAR\t", {"== Pinboards", "Parent (2)", "Parent/Child (1)"}},
-        {"#", {"== Tags", "#work (2)", "#imagine (1)"}},
         {"#wo", {"== Tags", "#work (2)"}},
         {"ima",
          {"== Pinboards", "Imagery (1)", "== Tags", "#imagine (1)", "== Types", "Images (1)",
@@ -750,6 +748,14 @@ TEST_F(ExplorerTest, RowsFollowStoreChanges) {
     env.add("another", ClipKind::file, "Files");
     env.scheduler.runPending();
     EXPECT_NE(rowTitles(), before);
+}
+
+TEST_F(ExplorerTest, SlashAloneListedNoPinboards) {
+    model.setExplorerSearch("/");
+    EXPECT_EQ(rowTitles(), (std::vector<std::string>{"== Pinboards", "Imagery (1)", "Parent (2)",
+                                                     "Parent/Child (1)"}));
+    model.setExplorerSearch("#");  // as "#" alone lists every tag
+    EXPECT_EQ(rowTitles(), (std::vector<std::string>{"== Tags", "#work (2)", "#imagine (1)"}));
 }
 
 TEST_F(ExplorerTest, AnOrphanOrACycleDidVanishFromTheTree) {

@@ -18,6 +18,7 @@
 #include <QSize>
 #include <QWidget>
 
+#include "app/kit/FloatingPanel.h"
 #include "core/ClipItem.h"
 
 class QLabel;
@@ -26,9 +27,6 @@ class QPushButton;
 
 namespace core {
 class ClipStore;
-}
-namespace kit {
-class FloatingPanel;
 }
 
 namespace app {

@@ -77,7 +77,7 @@ struct Fixture {
         fs::remove_all(folder);
         const auto summary = StowboxArchive::exportArchive(
             *source, StowboxArchive::Scope::everything, folder, clock);
-        const bool ok = summary && !core::zip::pack(folder, zip);
+        const bool ok = summary && core::zip::pack(folder, zip).ok();
         fs::remove_all(folder);
         return ok;
     }
@@ -104,7 +104,7 @@ StowboxArchive::ImportSummary importInto(Fixture& f, core::ClipStore& store) {
     const fs::path folder = f.root / "import-run";
     fs::remove_all(folder);
     StowboxArchive::ImportSummary summary;
-    if (!core::zip::unpack(f.zip, folder)) {
+    if (core::zip::unpack(f.zip, folder)) {
         if (auto imported = StowboxArchive::importArchive(folder, store, f.clock))
             summary = imported.value();
     }

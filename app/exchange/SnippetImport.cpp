@@ -1,8 +1,8 @@
 #include "app/exchange/SnippetImport.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <iterator>
 #include <system_error>
@@ -11,13 +11,18 @@
 #include <nlohmann/json.hpp>
 
 #include "app/exchange/FilePicker.h"
-#include "app/exchange/QtFilePicker.h"
+#include "base/Files.h"
+#include "base/Shared.h"
 #include "base/Text.h"
 #include "core/ClipStore.h"
 
 namespace app {
 
 namespace {
+
+base::Installed<SnippetImport> gShared{"SnippetImport"};
+// Text expanders' exports hold a few megabytes at most; past this a file is no export.
+constexpr std::uint64_t kMaxImportFileBytes = 64ull * 1024 * 1024;
 
 using nlohmann::json;
 
@@ -253,9 +258,10 @@ SnippetImport::SnippetImport(core::ClipStore& store, FilePicker& picker)
     : store_(store), picker_(picker) {}
 
 SnippetImport& SnippetImport::shared() {
-    static QtFilePicker picker;
-    static SnippetImport import(core::ClipStore::shared(), picker);
-    return import;
+    return gShared.get();
+}
+void SnippetImport::install(SnippetImport* import) {
+    gShared.install(import);
 }
 
 std::vector<SnippetImport::Parsed> SnippetImport::parse(std::string_view data,
@@ -279,18 +285,12 @@ void SnippetImport::run(std::function<void(int count)> completion) {
                 return;
             }
             const std::filesystem::path file = path->toStdString();
-            std::error_code error;
-            std::ifstream in(file, std::ios::binary);
-            if (!std::filesystem::is_regular_file(file, error) || !in) {
+            const auto read = base::readFileCapped(file, kMaxImportFileBytes);
+            if (!read) {
                 completion(0);
                 return;
             }
-            const std::string data((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
-            if (in.bad()) {
-                completion(0);
-                return;
-            }
+            const std::string& data = read.value();
             std::string extension = file.extension().string();
             if (!extension.empty()) extension.erase(0, 1);
             int count = 0;

@@ -5,20 +5,27 @@
 #include <limits>
 #include <utility>
 
-#include "app/settings/AppDefaults.h"
-#include "app/settings/LoginItems.h"
 #include "base/DefaultsStore.h"
 #include "base/Log.h"
+#include "base/Shared.h"
 #include "core/ClipStore.h"
 #include "core/SecretDetector.h"
+#include "platform/LoginItems.h"
 
 namespace app {
 
+namespace {
+base::Installed<AppSettings> gShared{"AppSettings"};
+}
+
 AppSettings& AppSettings::shared() {
-    static AutostartLoginItems* loginItems = new AutostartLoginItems();
-    static AppSettings* instance =
-        new AppSettings(AppDefaults::store(), core::ClipStore::shared(), *loginItems);
-    return *instance;
+    return gShared.get();
+}
+bool AppSettings::isInstalled() {
+    return gShared.isInstalled();
+}
+void AppSettings::install(AppSettings* settings) {
+    gShared.install(settings);
 }
 
 const std::vector<std::string>& AppSettings::defaultIgnoredBundleIds() {
@@ -57,7 +64,7 @@ const std::vector<std::string>& AppSettings::defaultIgnoredBundleIds() {
 }
 
 AppSettings::AppSettings(base::DefaultsStore& defaults, core::ClipStore& store,
-                         LoginItems& loginItems)
+                         platform::LoginItems& loginItems)
     : defaults_(defaults), store_(store), loginItems_(loginItems) {
     // Reading order as the settings were declared; nothing is saved or applied here.
     capturePaused_ = false;
@@ -119,7 +126,11 @@ void AppSettings::setSecretAutoExpiry(bool value) {
 
 void AppSettings::setLaunchAtLogin(bool value) {
     launchAtLogin_ = value;
-    applyLaunchAtLogin();
+    if (const auto error = applyLaunchAtLogin()) {
+        // Keeping the assigned value would show a switch in a state the desktop does not have.
+        launchAtLogin_ = loginItems_.isEnabled();
+        emit launchAtLoginFailed(QString::fromStdString(*error));
+    }
     changed("launchAtLogin");
 }
 
@@ -210,10 +221,12 @@ void AppSettings::applyAppearance() {
     if (services_) services_->appearanceChanged(appearanceMode_, accentColorName_);
 }
 
-void AppSettings::applyLaunchAtLogin() {
-    const std::optional<std::string> error =
+std::optional<std::string> AppSettings::applyLaunchAtLogin() {
+    const base::Result<void> switched =
         launchAtLogin_ ? loginItems_.registerMainApp() : loginItems_.unregisterMainApp();
-    if (error) base::out("Launch at login unavailable: " + *error);
+    if (switched) return std::nullopt;
+    base::out("Launch at login unavailable: " + switched.error().message);
+    return switched.error().message;
 }
 
 }  // namespace app

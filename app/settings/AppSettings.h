@@ -14,9 +14,10 @@
 // sync) and apply the appearance call the SettingsServices given to setServices(); without one
 // they do nothing. The settings are values only: the UI kit is the services' business.
 //
-// An identity; one instance per process (shared()), created on first use and never destroyed;
-// tests build their own over their own collaborators. Main thread only; no lock. Views observe
-// it through settingChanged(), emitted after every assignment and its hook.
+// An identity; one instance per process, built and installed by the composition root
+// (AppServices) and never destroyed; tests build their own over their own collaborators. Main
+// thread only; no lock. Views observe it through settingChanged(), emitted after every assignment
+// and its hook.
 
 #include <cstdint>
 #include <optional>
@@ -34,10 +35,11 @@ class DefaultsStore;
 namespace core {
 class ClipStore;
 }
+namespace platform {
+class LoginItems;
+}
 
 namespace app {
-
-class LoginItems;
 
 // What the service settings switch on and off; filled by the application once its services
 // exist. Each is called after the new value has been saved, on every assignment.
@@ -74,11 +76,15 @@ public:
 
     static constexpr int64_t defaultMaxHistoryItems = 10000;
 
-    // The instance over AppDefaults::store(), ClipStore::shared() and the autostart entry.
+    // The installed instance; asking before installation ends the process with a message.
     static AppSettings& shared();
+    static bool isInstalled();
+    // nullptr uninstalls (tests). The caller keeps ownership.
+    static void install(AppSettings* settings);
 
     // The collaborators must outlive the object.
-    AppSettings(base::DefaultsStore& defaults, core::ClipStore& store, LoginItems& loginItems);
+    AppSettings(base::DefaultsStore& defaults, core::ClipStore& store,
+                platform::LoginItems& loginItems);
     ~AppSettings() override;
 
     // The default ignored apps: password managers and the system keychain, by their macOS
@@ -130,13 +136,16 @@ public:
     // later take them when they are built.
     void applyAppearance();
     // Registers or unregisters the autostart entry after launchAtLogin; a failure prints
-    // "Launch at login unavailable: " and the reason on standard output and changes nothing else.
-    void applyLaunchAtLogin();
+    // "Launch at login unavailable: " and the reason on standard output and returns the reason.
+    std::optional<std::string> applyLaunchAtLogin();
 
 signals:
     // After every assignment of the setting with this key (the property's name for the three
     // settings without a defaults key).
     void settingChanged(const QString& key);
+    // A change of launchAtLogin could not be made; launchAtLogin() then holds the real state
+    // again. Emitted before the settingChanged of that assignment.
+    void launchAtLoginFailed(const QString& reason);
 
 private:
     void saveBool(const char* key, bool value);
@@ -144,7 +153,7 @@ private:
 
     base::DefaultsStore& defaults_;
     core::ClipStore& store_;
-    LoginItems& loginItems_;
+    platform::LoginItems& loginItems_;
     SettingsServices* services_ = nullptr;
 
     int64_t maxHistoryItems_ = defaultMaxHistoryItems;

@@ -176,7 +176,10 @@ StowboxArchive::Result<StowboxArchive::ImportSummary> StowboxArchive::importArch
         } else {
             std::optional<std::string> parent;
             if (record.parentUuid && mapped.count(*record.parentUuid)) parent = record.parentUuid;
-            store.applyRemoteFolder(uuid, record.name, parent, clock.now());
+            store.applyRemoteFolder({.uuid = uuid,
+                                     .name = record.name,
+                                     .parentUuid = parent,
+                                     .modifiedAt = clock.now()});
             if (const auto created = store.anyFolder(uuid)) {
                 id = created->folder.id;
                 if (record.color) store.setFolderColor(*id, record.color);
@@ -255,9 +258,18 @@ StowboxArchive::Result<StowboxArchive::ImportSummary> StowboxArchive::importArch
             if (found != mapped.end()) folderId = found->second;
         }
         const std::optional<int64_t> row =
-            store.insertImported(record.uuid, *kind, record.text, record.createdAt,
-                                 record.sourceApp, record.sourceBundleId, record.pinned,
-                                 record.name, record.keyword, folderId, record.tags, imagePath);
+            store.insertImported({.uuid = record.uuid,
+                                  .kind = *kind,
+                                  .text = record.text,
+                                  .createdAt = record.createdAt,
+                                  .sourceApp = record.sourceApp,
+                                  .sourceBundleId = record.sourceBundleId,
+                                  .pinned = record.pinned,
+                                  .name = record.name,
+                                  .keyword = record.keyword,
+                                  .folderId = folderId,
+                                  .tags = record.tags,
+                                  .imagePath = imagePath});
         if (row)
             ++summary.clipsAdded;
         else

@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
+# The tree keeps to its layer table (ARCHITECTURE.md) before anything is built.
+python3 scripts/check-layers.py
+
 jobs=$(nproc)
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs"

@@ -216,7 +216,8 @@ bool ClipboardWatcher::captureFiles(const Source& source) {
         if (i > 0) text += '\n';
         text += paths[i];
     }
-    services_.store.insert(text, core::ClipKind::file, source.name, source.bundleId);
+    services_.store.insert(text, core::ClipKind::file,
+                           {.sourceApp = source.name, .sourceBundleId = source.bundleId});
     didCapture(core::ClipKind::file, text);
     return true;
 }
@@ -228,8 +229,9 @@ bool ClipboardWatcher::captureText(const Source& source) {
     if (trimmed.empty()) return false;
 
     const auto expiry = core::SecretDetector::expiryDate(*string, services_.clock);
-    services_.store.insert(*string, core::ClipKind::text, source.name, source.bundleId,
-                           std::nullopt, expiry);
+    services_.store.insert(
+        *string, core::ClipKind::text,
+        {.sourceApp = source.name, .sourceBundleId = source.bundleId, .expiresAt = expiry});
     if (services_.settings.showCaptureToasts()) {
         const std::string title =
             expiry ? std::string("Secret copied — expires in 60s")
@@ -266,8 +268,9 @@ void ClipboardWatcher::captureBitmap(const Source& source) {
 void ClipboardWatcher::storeImage(const std::filesystem::path& file, const Source& source,
                                   bool gif) {
     const std::string path = file.string();
-    auto clip = services_.store.insert("", core::ClipKind::image, source.name, source.bundleId,
-                                       path, std::nullopt);
+    auto clip = services_.store.insert(
+        "", core::ClipKind::image,
+        {.sourceApp = source.name, .sourceBundleId = source.bundleId, .imagePath = path});
     if (services_.settings.showCaptureToasts()) {
         std::optional<std::string> subtitle;
         if (source.name) subtitle = "From " + *source.name;

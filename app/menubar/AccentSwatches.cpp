@@ -59,7 +59,7 @@ AccentSwatches::AccentSwatches(AppSettings& settings, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    for (const kit::NamedColor& accent : AppSettings::accents()) {
+    for (const kit::NamedColor& accent : kit::accents()) {
         auto* swatch = new AccentSwatch(accent.name, this);
         row->addWidget(swatch);
         connect(swatch, &AccentSwatch::clicked, this,

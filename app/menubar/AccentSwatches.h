@@ -1,6 +1,6 @@
 #pragma once
 // AccentSwatches: the settings form's accent choice, one circle per entry of
-// AppSettings::accents() in table order ("system" drawn in the desktop's accent). A ring marks
+// kit::accents() in table order ("system" drawn in the desktop's accent). A ring marks
 // the chosen one; a click chooses an entry (and saves it through the settings); each circle's
 // tool tip is the entry's name, capitalized.
 //

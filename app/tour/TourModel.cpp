@@ -111,8 +111,9 @@ void TourModel::enter(TourStep step) {
     }
     if (step == TourStep::snippet) {
         if (!services_.store.snippetForKeyword(sampleKeyword)) {
-            services_.store.createSnippet("Sample greeting", "Hello from Quorvel \U0001F44B",
-                                          std::string(sampleKeyword));
+            services_.store.createSnippet({.name = "Sample greeting",
+                                           .text = "Hello from Quorvel \U0001F44B",
+                                           .keyword = std::string(sampleKeyword)});
         }
         if (!services_.settings.keywordExpansion()) services_.settings.setKeywordExpansion(true);
     }

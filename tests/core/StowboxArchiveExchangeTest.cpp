@@ -67,23 +67,25 @@ TEST_F(StowboxArchiveExchangeTest, EverythingRoundTripsIntoAFreshStore) {
     const ClipFolder deep = source.folder("Work/Projects/Deep");
     source.setFolderColor(deep.id, "green");
     source.folder("Empty");
-    const int64_t snippet = source.createSnippet("Signature", "Best,\nMe", ";sig", deep.id);
+    const int64_t snippet = source.createSnippet(
+        {.name = "Signature", .text = "Best,\nMe", .keyword = ";sig", .folderId = deep.id});
     const auto pinned =
-        source.insert("pinned text", ClipKind::text, "Editor", "org.example.editor");
+        source.insert("pinned text", ClipKind::text,
+                      {.sourceApp = "Editor", .sourceBundleId = "org.example.editor"});
     source.setPinned(pinned->id, true);
     source.setTags(pinned->id, {"Work", "todo"});
     source.insert("history text", ClipKind::text);
     writeFile(dir_ / "pictures" / "shot.jpeg", "jpeg bytes");
     writeFile(dir_ / "pictures" / "raw", "raw bytes");
-    const auto jpeg = source.insert("", ClipKind::image, std::nullopt, std::nullopt,
-                                    (dir_ / "pictures" / "shot.jpeg").string());
-    const auto raw = source.insert("seen text", ClipKind::ocr, std::nullopt, std::nullopt,
-                                   (dir_ / "pictures" / "raw").string());
-    const auto gone = source.insert("", ClipKind::image, std::nullopt, std::nullopt,
-                                    (dir_ / "pictures" / "gone.png").string());
+    const auto jpeg = source.insert("", ClipKind::image,
+                                    {.imagePath = (dir_ / "pictures" / "shot.jpeg").string()});
+    const auto raw = source.insert("seen text", ClipKind::ocr,
+                                   {.imagePath = (dir_ / "pictures" / "raw").string()});
+    const auto gone = source.insert("", ClipKind::image,
+                                    {.imagePath = (dir_ / "pictures" / "gone.png").string()});
     source.insert("/home/u/file.txt", ClipKind::file);
-    const auto secret = source.insert("hunter2-secret", ClipKind::text, std::nullopt, std::nullopt,
-                                      std::nullopt, clock_.now() + 60);
+    const auto secret =
+        source.insert("hunter2-secret", ClipKind::text, {.expiresAt = clock_.now() + 60});
     source.setPinned(secret->id, true);
 
     const auto exported =
@@ -158,8 +160,9 @@ TEST_F(StowboxArchiveExchangeTest, SnippetsAndPinboardsTakesKeptClipsAndTheirPin
     store.setFolder(inFolder->id, leaf.id);
     const auto pinned = store.insert("kept", ClipKind::text);
     store.setPinned(pinned->id, true);
-    const int64_t unnamed = store.createSnippet("", "empty name still a snippet");
-    const int64_t held = store.createSnippet("held", "in holder", std::nullopt, holder.id);
+    const int64_t unnamed = store.createSnippet({.name = "", .text = "empty name still a snippet"});
+    const int64_t held =
+        store.createSnippet({.name = "held", .text = "in holder", .folderId = holder.id});
     store.deleteFolder(holder.id);  // the clip moves to no pinboard
     (void)held;
 
@@ -259,10 +262,10 @@ TEST_F(StowboxArchiveExchangeTest, AChainListedChildFirstNestsFully) {
 
 TEST_F(StowboxArchiveExchangeTest, ExistingPinboardsAreKeptOrRevived) {
     ClipStore& store = makeStore("store");
-    store.applyRemoteFolder(kUuidA, "Mine", std::nullopt, clock_.now());
+    store.applyRemoteFolder({.uuid = kUuidA, .name = "Mine", .modifiedAt = clock_.now()});
     const auto mine = store.anyFolder(kUuidA)->folder;
     store.setFolderColor(mine.id, "blue");
-    store.applyRemoteFolder(kUuidB, "Deleted here", std::nullopt, clock_.now());
+    store.applyRemoteFolder({.uuid = kUuidB, .name = "Deleted here", .modifiedAt = clock_.now()});
     store.deleteFolder(store.anyFolder(kUuidB)->folder.id);
     clock_.advance(5);
 

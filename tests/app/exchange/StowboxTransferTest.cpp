@@ -69,7 +69,7 @@ protected:
     bool runFoldersLeft() const { return !fs::is_empty(dir_ / "tmp"); }
     std::string exportedScope(const fs::path& zip) {
         const fs::path out = dir_ / ("unpacked-" + std::to_string(++unpacks_));
-        EXPECT_FALSE(core::zip::unpack(zip, out));
+        EXPECT_TRUE(core::zip::unpack(zip, out).ok());
         EXPECT_TRUE(fs::is_directory(out / "images"));
         return nlohmann::json::parse(readFile(out / "manifest.json"))["scope"];
     }
@@ -114,7 +114,10 @@ TEST_F(StowboxTransferTest, ExportPanelOffersTheScopeAndACancelDoesNothing) {
 
 TEST_F(StowboxTransferTest, TheChosenItemPicksTheScopeAndTheLineComesAfterTheWork) {
     store_.insert("history only", core::ClipKind::text);
-    store_.createSnippet("Name", "snippet text", "kw", store_.folder("Board").id);
+    store_.createSnippet({.name = "Name",
+                          .text = "snippet text",
+                          .keyword = "kw",
+                          .folderId = store_.folder("Board").id});
     const fs::path destination = dir_ / "out" / "first.quorvel";
     fs::create_directories(destination.parent_path());
 
@@ -140,7 +143,7 @@ TEST_F(StowboxTransferTest, TheChosenItemPicksTheScopeAndTheLineComesAfterTheWor
 }
 
 TEST_F(StowboxTransferTest, AFailedExportKeepsWhatWasAtTheDestination) {
-    store_.createSnippet("Name", "snippet text");
+    store_.createSnippet({.name = "Name", .text = "snippet text"});
     writeFile(dir_ / "old.quorvel", "the previous export");
     fs::create_directories(dir_ / "folder.quorvel" / "inside");
 

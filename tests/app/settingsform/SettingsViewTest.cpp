@@ -60,6 +60,9 @@ public:
 
 struct RecordingServices final : SettingsServices {
     std::vector<std::string> calls;
+    void appearanceChanged(const std::string& mode, const std::string& accent) override {
+        calls.push_back("appearance " + mode + " " + accent);
+    }
     void keywordExpansionChanged(bool on) override { calls.push_back(call("keywords", on)); }
     void floatingPillChanged(bool on) override { calls.push_back(call("pill", on)); }
     void screenshotFilesChanged(bool on) override { calls.push_back(call("screenshots", on)); }
@@ -170,7 +173,7 @@ TEST_F(SettingsViewTest, OpeningWritesNothingAndShowsStoredValuesAsNearAsItCan) 
     EXPECT_EQ(find<QComboBox>(*view, "themePicker")->currentText(), "Follow System");
     EXPECT_EQ(find<QPlainTextEdit>(*view, "ignoredAppsEditor")->toPlainText(), "a.b\nc.d");
     EXPECT_TRUE(find<QAbstractButton>(*view, "keywordExpansionToggle")->isChecked());
-    for (const auto& accent : AppSettings::accents()) {
+    for (const auto& accent : kit::accents()) {
         EXPECT_FALSE(view->findChild<AccentSwatches*>()->swatch(accent.name)->isSelected());
     }
     EXPECT_EQ(settings->maxHistoryItems(), 500);
@@ -241,8 +244,10 @@ TEST_F(SettingsViewTest, PickersStoreTheirValues) {
         EXPECT_EQ(settings->retentionDays(), days);
         EXPECT_EQ(onDisk("retentionDays"), base::DefaultsValue(days));
     }
+    hooks.calls.clear();
     choose("themePicker", "Dark");
     EXPECT_EQ(onDisk("appearanceMode"), base::DefaultsValue(std::string("dark")));
+    EXPECT_EQ(hooks.calls, std::vector<std::string>{"appearance dark system"});
     choose("themePicker", "Follow System");
     EXPECT_EQ(onDisk("appearanceMode"), base::DefaultsValue(std::string("system")));
 }
@@ -307,7 +312,7 @@ TEST_F(SettingsViewTest, SwatchesRingTheChosenAccent) {
     auto view = makeView();
     auto* swatches = view->findChild<AccentSwatches*>();
     std::vector<QString> tips;
-    for (const auto& accent : AppSettings::accents()) {
+    for (const auto& accent : kit::accents()) {
         auto* swatch = swatches->swatch(accent.name);
         ASSERT_NE(swatch, nullptr);
         EXPECT_EQ(swatch->isSelected(), accent.name == "teal");
@@ -321,6 +326,7 @@ TEST_F(SettingsViewTest, SwatchesRingTheChosenAccent) {
     EXPECT_FALSE(swatches->swatch("teal")->isSelected());
     EXPECT_EQ(onDisk("accentColorName"), base::DefaultsValue(std::string("pink")));
     EXPECT_EQ(changes, (std::map<std::string, int>{{"accentColorName", 1}}));
+    EXPECT_EQ(hooks.calls, std::vector<std::string>{"appearance system pink"});
     // "system" is drawn in the desktop's accent.
     EXPECT_EQ(kit::accentColor("system", false), kit::systemAccent(false));
 }
@@ -377,7 +383,7 @@ TEST_F(SettingsViewTest, AFailedLoginItemChangeShowsTheRealStateAndTheReason) {
 
 TEST_F(SettingsViewTest, LinksReplayAndTransfer) {
     open();
-    store.createSnippet("Greeting", "hello", std::string(":hey"));
+    store.createSnippet({.name = "Greeting", .text = "hello", .keyword = std::string(":hey")});
     auto view = makeView();
     for (const char* link : {"reportIssueLink", "sendFeedbackLink", "enquiriesLink"}) {
         find<QAbstractButton>(*view, link)->click();

@@ -198,11 +198,11 @@ TEST_F(TourModelTest, EnteringTheSnippetStepSeedsTheSampleAndTurnsExpansionOn) {
 TEST_F(TourModelTest, OnlyAnExactKeywordCountsAsTheSample) {
     for (const char* other : {":HI", ":hi "}) {
         TourEnvironment fresh;
-        fresh.store.createSnippet("Mine", "text", std::string(other));
+        fresh.store.createSnippet({.name = "Mine", .text = "text", .keyword = std::string(other)});
         TourModel model(fresh.services(), TourStep::snippet);
         EXPECT_EQ(fresh.store.fetchSnippets().size(), 2u) << other;
     }
-    env.store.createSnippet("Mine", "text", std::string(":hi"));
+    env.store.createSnippet({.name = "Mine", .text = "text", .keyword = std::string(":hi")});
     auto model = make(TourStep::snippet);
     EXPECT_EQ(env.store.fetchSnippets().size(), 1u);
 }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
@@ -120,6 +121,21 @@ TEST_F(OnboardingTest, PanelFloatsWithoutTakingTheKeyboardAboveTheCentre) {
         EXPECT_EQ(b->focusPolicy(), Qt::NoFocus) << b->objectName().toStdString();
         EXPECT_FALSE(b->isDefault());
     }
+}
+
+TEST_F(OnboardingTest, DraggingTheBackgroundMovesThePanel) {
+    Onboarding::show(TourStep::copy);
+    kit::FloatingPanel* panel = Onboarding::panel();
+    const QRect before = panel->contentGeometry();
+    const QPointF local(200, 250);
+    const QPointF global = view()->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(view(), &press);
+    QMouseEvent move(QEvent::MouseMove, local + QPointF(30, 20), global + QPointF(30, 20),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view(), &move);
+    EXPECT_EQ(panel->contentGeometry().topLeft(), before.topLeft() + QPoint(30, 20));
 }
 
 TEST_F(OnboardingTest, TourFlagWhileAnUnfinishedTourShowsOnlyRaisesIt) {

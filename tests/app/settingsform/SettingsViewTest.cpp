@@ -27,10 +27,13 @@
 #include "app/menubar/UrlOpener.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/LoginItems.h"
+#include "app/tour/Onboarding.h"
 #include "app/tour/TourStep.h"
 #include "base/DefaultsStore.h"
 #include "base/Log.h"
+#include "base/NotificationCenter.h"
 #include "core/ClipStore.h"
+#include "platform/fake/FakeKeySender.h"
 #include "platform/fake/FakeScheduler.h"
 #include "tests/app/exchange/FakeFilePicker.h"
 #include "tests/app/kit/KitTestApp.h"
@@ -414,6 +417,23 @@ TEST_F(SettingsViewTest, LinksReplayAndTransfer) {
     ASSERT_EQ(hud.lines.size(), 2u);
     EXPECT_EQ(hud.lines[1].symbol, "square.and.arrow.down");
     EXPECT_FALSE(hud.lines[1].message.empty());
+}
+
+TEST_F(SettingsViewTest, ReplayWithoutACallbackStartsTheTourAtItsFirstStep) {
+    open({{"onboardingShown", true}});
+    base::NotificationCenter center;
+    platform::fake::FakeKeySender keySender;
+    TourModel::Services tour{center,   scheduler.executor(), scheduler, keySender, *defaults, store,
+                             *settings};
+    Onboarding::install(&tour);
+    SettingsView::Services services{*settings, transfer, opener, nullptr, {}, {}};
+    SettingsView view(services);
+    find<QPushButton>(view, "replayTourButton")->click();
+    ASSERT_NE(Onboarding::model(), nullptr);
+    EXPECT_EQ(Onboarding::model()->step(), TourStep::permission);
+    Onboarding::discard();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Onboarding::install(nullptr);
 }
 
 // --- gallery ------------------------------------------------------------------------------------

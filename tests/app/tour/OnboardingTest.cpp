@@ -159,6 +159,7 @@ TEST_F(OnboardingTest, ClosingEndsTheTourForGoodButQuittingResumes) {
     // Closing with the panel's own button: shown, step removed, nothing next launch.
     QPointer<TourModel> model = Onboarding::model();
     view()->findChild<QToolButton*>(QStringLiteral("tourCloseButton"))->click();
+    EXPECT_FALSE(model.isNull());  // released from the event loop, not inside the close
     EXPECT_EQ(Onboarding::panel(), nullptr);
     EXPECT_TRUE(env.shown());
     EXPECT_EQ(env.savedStep(), std::nullopt);

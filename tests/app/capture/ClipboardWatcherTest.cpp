@@ -490,7 +490,8 @@ TEST_F(WatcherFixture, CapturedPreviewNamesTheClipJustCapturedNotThePinnedHead) 
     auto pinned = env.store.insert("pinned one", ClipKind::text);
     ASSERT_TRUE(pinned);
     env.store.setPinned(pinned->id, true);
-    env.store.createSnippet({.name = "Sample greeting", .text = "Hello from Quorvel", .keyword = std::string(":hi")});
+    env.store.createSnippet(
+        {.name = "Sample greeting", .text = "Hello from Quorvel", .keyword = std::string(":hi")});
     copy({{}, "fresh", {}});
     watcher->reload("zzz");  // a search in force that the copy does not match
     copy({{}, "second", {}});

@@ -175,16 +175,22 @@ std::string StowboxTransfer::importArchive(const fs::path& file) {
     const auto imported = StowboxArchive::importArchive(*root, store_, clock_);
     if (!imported) return failed(imported.error().description());
     const StowboxArchive::ImportSummary& summary = imported.value();
-    base::logf("imported {} clips ({} already present), {} pinboards, {} images",
-               summary.clipsAdded, summary.clipsSkipped, summary.foldersAdded,
-               summary.imagesCopied);
+    base::logf(
+        "imported {} clips ({} already present), {} pinboards, {} images, {} records skipped",
+        summary.clipsAdded, summary.clipsSkipped, summary.foldersAdded, summary.imagesCopied,
+        summary.recordsSkipped);
+    // Records left out are said, so an import never looks more complete than it was.
+    const std::string skipped =
+        summary.recordsSkipped == 0
+            ? std::string()
+            : " \u00b7 " + std::to_string(summary.recordsSkipped) + " unreadable records skipped";
     if (summary.clipsAdded != 0 || summary.foldersAdded != 0)
         return "Imported " + std::to_string(summary.clipsAdded) + " clips and " +
-               std::to_string(summary.foldersAdded) + " pinboards";
+               std::to_string(summary.foldersAdded) + " pinboards" + skipped;
     if (summary.clipsSkipped >= 1)
         return "Nothing new \u2014 you already have all " + std::to_string(summary.clipsSkipped) +
-               " clips";
-    return "No clips found in that export";
+               " clips" + skipped;
+    return "No clips found in that export" + skipped;
 }
 
 std::optional<fs::path> StowboxTransfer::archiveRoot(const fs::path& folder) {

@@ -137,7 +137,7 @@ TEST_F(AutostartTest, AFolderThatCannotBeMadePrintsTheFailureLine) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_THAT(lines[0], StartsWith("Launch at login unavailable: "));
     EXPECT_THAT(lines[0], HasSubstr("autostart"));
-    // The switch shows what the desktop has, not what was asked for.
+    // After the failure the setting shows what the desktop really has.
     EXPECT_FALSE(settings.launchAtLogin());
     EXPECT_FALSE(items_.isEnabled());
 }

@@ -30,11 +30,11 @@ public:
 // Records which service hooks the settings ran.
 struct RecordingServices final : SettingsServices {
     int keywordStarts = 0;
-    void appearanceChanged(const std::string&, const std::string&) override {}
     void keywordExpansionChanged(bool on) override { keywordStarts += on ? 1 : 0; }
     void floatingPillChanged(bool) override {}
     void screenshotFilesChanged(bool) override {}
     void iCloudSyncChanged(bool) override {}
+    void appearanceChanged(const std::string&, const std::string&) override {}
 };
 
 struct TourEnvironment {

@@ -26,7 +26,6 @@
 #include "app/menubar/SyncStatusRow.h"
 #include "app/menubar/UrlOpener.h"
 #include "app/settings/AppSettings.h"
-#include "app/settings/LoginItems.h"
 #include "app/tour/Onboarding.h"
 #include "app/tour/TourStep.h"
 #include "base/DefaultsStore.h"
@@ -34,32 +33,17 @@
 #include "base/NotificationCenter.h"
 #include "core/ClipStore.h"
 #include "platform/fake/FakeKeySender.h"
+#include "platform/fake/FakeLoginItems.h"
 #include "platform/fake/FakeScheduler.h"
 #include "tests/app/exchange/FakeFilePicker.h"
-#include "tests/app/kit/KitTestApp.h"
 #include "tests/app/support/RecordingHud.h"
 #include "tests/app/support/TempFolder.h"
+#include "tests/support/QtEnvironment.h"
 
 namespace app {
 namespace {
 
-[[maybe_unused]] auto* const kEnv =
-    ::testing::AddGlobalTestEnvironment(new kittest::QtAppEnvironment);
-
-class FakeLoginItems final : public LoginItems {
-public:
-    bool enabled = false;
-    std::optional<std::string> failure;
-    bool isEnabled() const override { return enabled; }
-    std::optional<std::string> registerMainApp() override {
-        if (!failure) enabled = true;
-        return failure;
-    }
-    std::optional<std::string> unregisterMainApp() override {
-        if (!failure) enabled = false;
-        return failure;
-    }
-};
+[[maybe_unused]] auto* const kEnv = testsupport::addQtOffscreenEnvironment();
 
 struct RecordingServices final : SettingsServices {
     std::vector<std::string> calls;
@@ -107,7 +91,7 @@ struct SettingsViewTest : ::testing::Test {
     core::ClipStore store{folder.path() / "data", clock};
     std::filesystem::path defaultsFile = folder.path() / "defaults.json";
     std::unique_ptr<base::DefaultsStore> defaults;
-    FakeLoginItems loginItems;
+    platform::fake::FakeLoginItems loginItems;
     std::unique_ptr<AppSettings> settings;
     RecordingServices hooks;
     testing::FakeFilePicker picker;
@@ -373,7 +357,8 @@ TEST_F(SettingsViewTest, AFailedLoginItemChangeShowsTheRealStateAndTheReason) {
     EXPECT_TRUE(toggle->isChecked());
     EXPECT_TRUE(loginItems.enabled);
 
-    loginItems.failure = "cannot write the autostart entry";
+    loginItems.failure =
+        base::Error{base::ErrorCode::unavailable, "cannot write the autostart entry"};
     base::setOutSink([](std::string_view) {});
     toggle->click();
     base::setOutSink(nullptr);

@@ -161,7 +161,8 @@ void BM_Insert_Store(benchmark::State& state) {
         state.PauseTiming();
         const std::string text = corpus.clip();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(store.insert(text, core::ClipKind::text, std::string("Editor")));
+        benchmark::DoNotOptimize(
+            store.insert(text, core::ClipKind::text, {.sourceApp = std::string("Editor")}));
     }
 }
 BENCHMARK(BM_Insert_Store)

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -35,6 +36,10 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace core {
+
+namespace detail {
+struct Condition;
+}
 
 class ClipStore {
 public:
@@ -96,22 +101,35 @@ public:
 
     // ---- Writes ---------------------------------------------------------------------------
 
+    // The optional details of a capture; callers name what they pass
+    // (`insert(text, kind, {.sourceApp = app, .imagePath = path})`), so two of the same type
+    // cannot trade places.
+    struct InsertOptions {
+        std::optional<std::string> sourceApp;
+        std::optional<std::string> sourceBundleId;
+        std::optional<std::string> imagePath;
+        std::optional<Time> expiresAt;
+    };
     // Stores a capture. A text clip equal to the head of the history list (pinned first) only
     // moves that clip's creation time to now and yields none, without a notification. Returns
     // none as well when the row could not be written.
     std::optional<ClipItem> insert(const std::string& text, ClipKind kind,
-                                   const std::optional<std::string>& sourceApp = std::nullopt,
-                                   const std::optional<std::string>& sourceBundleId = std::nullopt,
-                                   const std::optional<std::string>& imagePath = std::nullopt,
-                                   std::optional<Time> expiresAt = std::nullopt);
+                                   const InsertOptions& options = {});
+    struct NewSnippet {
+        std::string name;
+        std::string text;
+        std::optional<std::string> keyword;
+        std::optional<int64_t> folderId;
+    };
     // Returns the new row id, or 0 when the row could not be written (ids start at 1).
-    int64_t createSnippet(const std::string& name, const std::string& text,
-                          const std::optional<std::string>& keyword = std::nullopt,
-                          std::optional<int64_t> folderId = std::nullopt);
+    int64_t createSnippet(const NewSnippet& snippet);
     void setPinned(int64_t id, bool pinned);
-    void promoteToSnippet(int64_t id, const std::string& name,
-                          const std::optional<std::string>& keyword = std::nullopt,
-                          std::optional<int64_t> folderId = std::nullopt);
+    struct SnippetFields {
+        std::string name;
+        std::optional<std::string> keyword;
+        std::optional<int64_t> folderId;
+    };
+    void promoteToSnippet(int64_t id, const SnippetFields& snippet);
     void setFolder(int64_t id, std::optional<int64_t> folderId);
     void setTags(int64_t id, const std::vector<std::string>& tags);
     void updateText(int64_t id, const std::string& text);
@@ -144,6 +162,48 @@ public:
     std::vector<ClipItem> allClips();
     std::optional<ClipItem> clip(int64_t id);
     std::optional<ClipItem> clipByUuid(const std::string& uuid);
+
+    // ---- Scoped queries (no notification) -------------------------------------------------
+    //
+    // What a list narrowed to one scope and one type asks for, answered in one pass over the
+    // indexes instead of a wide search filtered afterwards.
+
+    // The classes of clip content a list can be narrowed to. A link is a clip whose text
+    // begins with "http://" or "https://" (exact case, untrimmed).
+    enum class ContentClass {
+        text,        // kind text, or a snippet; not a link
+        link,        // a link, whatever its kind
+        image,       // kind image, not from "Screenshot", image path absent or not ".gif"
+        gif,         // image path ending in ".gif" (any case), whatever its kind
+        screenshot,  // kind ocr, or source app "Screenshot"
+        file,        // kind file
+    };
+    // Whether a clip is of that class; the rule the scoped query applies in SQL.
+    static bool isOfClass(const ClipItem& item, ContentClass type);
+
+    struct ClipScope {
+        // Each set member narrows further; none set means every clip.
+        std::optional<std::set<int64_t>> folderIds;  // the clip's pinboard is one of these
+        std::optional<std::string> tag;              // the clip carries exactly this tag
+        std::optional<ClipKind> kind;                // the clip reads as this kind
+        std::optional<std::string> sourceApp;        // the clip's source app is exactly this
+        bool snippetsOnly = false;                   // the clip is a snippet
+        std::optional<ContentClass> type;
+    };
+    // The first `limit` clips of search(query, window) (for an empty query: every snippet,
+    // then fetchHistory(window)) that lie in `scope`, in that order. Equal to filtering the
+    // wide result whenever at most `window` clips match the query; with more matches the
+    // narrowed list may reach past the wide one's cut.
+    std::vector<ClipItem> searchScoped(const std::string& query, const ClipScope& scope, int window,
+                                       int limit);
+    // The first `limit` clips of fetchHistory(window) that lie in `scope`, in that order.
+    std::vector<ClipItem> fetchHistoryScoped(const ClipScope& scope, int window, int limit);
+    // The live and deleted clips with these ids, in the order of `ids`; ids that find no row
+    // are skipped (one statement for the whole list).
+    std::vector<ClipItem> clips(const std::vector<int64_t>& ids);
+    // Live clips per pinboard id (pinboards without clips are absent); clipCount(id) for every
+    // pinboard in one query.
+    std::map<int64_t, int64_t> folderClipCounts();
 
     // ---- Pinboards -------------------------------------------------------------------------
 
@@ -178,35 +238,54 @@ public:
     // Remote applies: a record replaces the local row only when its modification time is
     // strictly later; a new uuid is inserted. They mark isApplyingRemoteChanges() and post only
     // when a row was written.
-    void applyRemoteFolder(const std::string& uuid, const std::string& name,
-                           const std::optional<std::string>& parentUuid, Time modifiedAt);
+    struct RemoteFolder {
+        std::string uuid;
+        std::string name;
+        std::optional<std::string> parentUuid;
+        Time modifiedAt = 0;
+    };
+    void applyRemoteFolder(const RemoteFolder& record);
     void applyRemoteFolderDeletion(const std::string& uuid);
     // The image data is stored as "sync-<uuid>.png" in imagesDirectory() when the record is
     // applied and the uuid has the shape this program makes; otherwise the clip keeps no new
     // image file.
-    void applyRemoteClip(const std::string& uuid, ClipKind kind, const std::string& text,
-                         Time createdAt, Time modifiedAt,
-                         const std::optional<std::string>& sourceApp, bool pinned,
-                         const std::optional<std::string>& name,
-                         const std::optional<std::string>& keyword,
-                         const std::optional<std::string>& folderUuid,
-                         const std::optional<std::string>& tags,
-                         const std::optional<Bytes>& imageData);
+    struct RemoteClip {
+        std::string uuid;
+        ClipKind kind = ClipKind::text;
+        std::string text;
+        Time createdAt = 0;
+        Time modifiedAt = 0;
+        std::optional<std::string> sourceApp;
+        bool pinned = false;
+        std::optional<std::string> name;
+        std::optional<std::string> keyword;
+        std::optional<std::string> folderUuid;
+        // Comma-joined, as received.
+        std::optional<std::string> tags;
+        std::optional<Bytes> imageData;
+    };
+    void applyRemoteClip(const RemoteClip& record);
     void applyRemoteClipDeletion(const std::string& uuid);
     // The opaque record blob kept per uuid; an empty blob reads as none. No notification.
     std::optional<Bytes> syncRecordData(const std::string& uuid);
     void setSyncRecordData(const std::optional<Bytes>& data, const std::string& uuid);
     // Inserts a clip from an archive unless its uuid is known (live or deleted); returns the
     // new row id, or none when the uuid is known or the row could not be written.
-    std::optional<int64_t> insertImported(const std::string& uuid, ClipKind kind,
-                                          const std::string& text, Time createdAt,
-                                          const std::optional<std::string>& sourceApp,
-                                          const std::optional<std::string>& sourceBundleId,
-                                          bool pinned, const std::optional<std::string>& name,
-                                          const std::optional<std::string>& keyword,
-                                          std::optional<int64_t> folderId,
-                                          const std::vector<std::string>& tags,
-                                          const std::optional<std::string>& imagePath);
+    struct ImportedClip {
+        std::string uuid;
+        ClipKind kind = ClipKind::text;
+        std::string text;
+        Time createdAt = 0;
+        std::optional<std::string> sourceApp;
+        std::optional<std::string> sourceBundleId;
+        bool pinned = false;
+        std::optional<std::string> name;
+        std::optional<std::string> keyword;
+        std::optional<int64_t> folderId;
+        std::vector<std::string> tags;
+        std::optional<std::string> imagePath;
+    };
+    std::optional<int64_t> insertImported(const ImportedClip& record);
 
 private:
     class Operation;
@@ -223,6 +302,12 @@ private:
     // The index of the clips a search cannot place by id (see migrate()); false when it could
     // not be made (an old schema), and searches then read the main index instead.
     bool createSideIndex();
+    // The partial indexes behind the counts and the scoped queries (ClipStoreQueries.cpp).
+    void createQueryIndexes();
+    // Ids of the first `limit` clips among the first `window` of the history list that meet
+    // the condition.
+    std::vector<int64_t> historyIdsLocked(const detail::Condition& condition, int window,
+                                          int limit);
     void emptyTrash();
     // Clears what the deleted rows matching `where` (an SQL condition) still hold of their
     // clip, keeping uuid, deleted mark and times; see compactAtIdle().

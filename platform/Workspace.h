@@ -39,6 +39,9 @@ public:
     virtual std::optional<RunningApp> frontmostApp() = 0;
     // Whether the window that is active right now belongs to this program.
     virtual bool thisProgramIsActive() = 0;
+    // The native id of this program's window that is active right now; nothing when the active
+    // window is not ours (or none is). The server's view, which Qt's own may trail.
+    virtual std::optional<std::uint64_t> activeOwnWindow() = 0;
     // Whether `app` is this program (the same process).
     virtual bool isThisProgram(const RunningApp& app) const = 0;
 
@@ -52,6 +55,13 @@ public:
 
     // True when the user asked the desktop for fewer animations.
     virtual bool reduceMotion() = 0;
+
+    // Hands a web address to the desktop's default browser, or a file to the application the
+    // desktop opens it with. Nothing is run by the program itself: the desktop's opener
+    // decides. False when the request could not be handed over (the program does not learn
+    // whether the opened application succeeded).
+    virtual bool openUrl(const std::string& url) = 0;
+    virtual bool openFile(const std::string& path) = 0;
 };
 
 }  // namespace platform

@@ -33,21 +33,11 @@ State& state() {
     return s;
 }
 
-core::ClipStore& store() {
-    State& s = state();
-    return s.store ? *s.store : core::ClipStore::shared();
-}
-
 const std::vector<core::ClipFolder>& loadedFolders() {
     State& s = state();
-    if (!s.cacheObserver) {
-        // Cleared on every store change, on the main thread where the cards are drawn.
-        s.cacheObserver = base::NotificationCenter::defaultCenter().addObserver(
-            core::ClipStore::didChangeNotification, nullptr, &base::Executor::main(),
-            [](const base::Notification&) { state().folderCache.reset(); });
-    }
     if (!s.folderCache) {
-        s.folderCache = store().folders();
+        // Nothing installed (a view drawn outside the program): no pinboards to name.
+        s.folderCache = s.store ? s.store->folders() : std::vector<core::ClipFolder>{};
         s.folderIndex.clear();
         for (std::size_t i = 0; i < s.folderCache->size(); ++i)
             s.folderIndex.emplace((*s.folderCache)[i].id, i);
@@ -224,8 +214,17 @@ std::optional<CardStyle::Thumbnail> CardStyle::thumbnail(const std::string& path
     return thumb;
 }
 
-void CardStyle::install(core::ClipStore* clipStore, platform::Workspace* workspace) {
+void CardStyle::install(core::ClipStore* clipStore, platform::Workspace* workspace,
+                        base::Executor* mainQueue) {
     State& s = state();
+    if (s.cacheObserver) base::NotificationCenter::defaultCenter().removeObserver(*s.cacheObserver);
+    s.cacheObserver.reset();
+    if (clipStore && mainQueue) {
+        // Cleared on every store change, on the main thread where the cards are drawn.
+        s.cacheObserver = base::NotificationCenter::defaultCenter().addObserver(
+            core::ClipStore::didChangeNotification, nullptr, mainQueue,
+            [](const base::Notification&) { state().folderCache.reset(); });
+    }
     s.store = clipStore;
     s.workspace = workspace;
     s.folderCache.reset();

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QSocketNotifier>
 
 #include <xcb/xcb.h>
@@ -189,6 +191,7 @@ struct X11Workspace::Impl {
     std::optional<RunningApp> last;
     xcb_window_t lastActive = 0;
     bool ownActive = false;
+    xcb_window_t ownActiveWindow = 0;
     std::int64_t ownPid = ::getpid();
 
     xcb_atom_t activeWindow = 0, wmPid = 0, utf8 = 0, gtkAppId = 0, kdeDesktopFile = 0,
@@ -357,7 +360,10 @@ struct X11Workspace::Impl {
         if (!windowExists(w)) return;
         auto pid = cardinal(w, wmPid, XCB_ATOM_CARDINAL);
         ownActive = pid && std::int64_t(*pid) == ownPid;
-        if (ownActive) return;
+        if (ownActive) {
+            ownActiveWindow = w;
+            return;
+        }
         lastActive = w;
         last = describe(w);
     }
@@ -413,6 +419,13 @@ bool X11Workspace::thisProgramIsActive() {
     return impl_->ownActive;
 }
 
+std::optional<std::uint64_t> X11Workspace::activeOwnWindow() {
+    impl_->drain();
+    impl_->update();
+    if (!impl_->ownActive) return std::nullopt;
+    return impl_->ownActiveWindow;
+}
+
 bool X11Workspace::isThisProgram(const RunningApp& app) const {
     return app.pid != 0 && app.pid == impl_->ownPid;
 }
@@ -430,6 +443,20 @@ std::optional<std::string> X11Workspace::iconForAppId(const std::string& appId) 
 
 bool X11Workspace::reduceMotion() {
     return impl_->reduceMotionSource ? impl_->reduceMotionSource() : false;
+}
+
+// Both go to the desktop's opener (xdg-open through Qt's desktop services, or the portal): the
+// program never starts a path or a command line of its own, so a clip's text cannot choose what
+// runs. Needs a QGuiApplication; without one Qt refuses and the call answers false.
+bool X11Workspace::openUrl(const std::string& url) {
+    const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
+    if (!address.isValid()) return false;
+    return QDesktopServices::openUrl(address);
+}
+
+bool X11Workspace::openFile(const std::string& path) {
+    if (path.empty()) return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
 }  // namespace platform::x11

@@ -1,12 +1,18 @@
 #include "core/ClipStore.h"
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <set>
 #include <system_error>
 #include <utility>
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/Log.h"
 #include "base/NotificationCenter.h"
@@ -161,9 +167,24 @@ ClipStore::ClipStore(const fs::path& directory, base::Clock& clock)
         std::fflush(stdout);
         std::_Exit(EXIT_FAILURE);
     }
+    // A second connection on the same folder (another instance, the self-test, a script)
+    // holds the write lock for moments: a write waits for it instead of failing.
+    sqlite3_busy_timeout(db_, 5000);
     // Freed pages are zeroed, so that removed secrets and replaced texts do not linger in the
     // file.
     exec("PRAGMA secure_delete = ON;");
+    if (const auto problem = writeProblem()) {
+        // A folder the program cannot write to would otherwise look like an empty history
+        // with every change failing in silence. Nothing is changed in it: no migration, no
+        // clean-up of files.
+        openProblem_ = "Quorvel cannot save to its data folder " + directory_.string() + " (" +
+                       *problem +
+                       "). Your history there is left as it is; nothing new is kept until the "
+                       "folder can be written.";
+        base::out(*openProblem_);
+        openForReadingOnly();
+        return;
+    }
     // Space that deleted texts gave up goes back to the file system at idle (compactAtIdle);
     // this takes effect for a database made now, before its first table.
     plain(db_, "PRAGMA auto_vacuum = INCREMENTAL;");
@@ -180,6 +201,97 @@ ClipStore::ClipStore(const fs::path& directory, base::Clock& clock)
     emptyTrash();
     // Clips deleted in an earlier run are out of reach of any undo now.
     scrubLocked(kUnscrubbed);
+    removeOrphanedImages();
+}
+
+std::optional<std::string> ClipStore::writeProblem() {
+    if (sqlite3_db_readonly(db_, "main") == 1) return std::string("the database file is read-only");
+    // A file made and removed again in each folder the store writes to.
+    for (const fs::path& folder : {directory_, imagesDirectory_}) {
+        const fs::path probe = folder / (".write-probe-" + std::to_string(::getpid()));
+        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) return std::string(std::strerror(errno)) + ": " + folder.string();
+        const bool written = ::write(fd, "x", 1) == 1;
+        const int error = errno;
+        ::close(fd);
+        ::unlink(probe.c_str());
+        if (!written) return std::string(std::strerror(error)) + ": " + folder.string();
+    }
+    // And the database itself: a write transaction that changes nothing.
+    char* message = nullptr;
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE; COMMIT;", nullptr, nullptr, &message) != SQLITE_OK) {
+        std::string reason = message ? message : "the database cannot be written";
+        sqlite3_free(message);
+        plain(db_, "ROLLBACK;");
+        return reason;
+    }
+    return std::nullopt;
+}
+
+void ClipStore::openForReadingOnly() {
+    // The log's shared-memory file cannot be made in such a folder, so the database is read
+    // as it lies in its file, the way read-only media are read.
+    auto reads = [this] {
+        Statement probe(db_, "SELECT COUNT(*) FROM sqlite_master");
+        return probe.step() == SQLITE_ROW;
+    };
+    if (reads()) return;
+    std::string uri = "file:";
+    for (const char c : databaseURL_.string()) {
+        if (c == '?' || c == '#' || c == '%') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            uri += escaped;
+        } else {
+            uri += c;
+        }
+    }
+    sqlite3* readOnly = nullptr;
+    if (sqlite3_open_v2((uri + "?immutable=1").c_str(), &readOnly,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        sqlite3_close(db_);
+        db_ = readOnly;
+    } else {
+        sqlite3_close(readOnly);
+    }
+}
+
+std::optional<std::string> ClipStore::openProblem() const {
+    std::lock_guard lock(mutex_);
+    return openProblem_;
+}
+
+void ClipStore::removeOrphanedImages() {
+    // Image files that no row names: written for a capture whose row never committed, or left
+    // by a pruning that ended before its files were removed. Files younger than a minute may
+    // belong to a capture on its way in, and are left.
+    std::set<std::string> referenced;
+    {
+        Statement statement(db_, "SELECT image_path FROM clips WHERE image_path IS NOT NULL");
+        int rc;
+        while ((rc = statement.step()) == SQLITE_ROW) {
+            if (const auto path = statement.text(0); path && !path->empty()) {
+                std::error_code error;
+                const fs::path canonical = fs::weakly_canonical(*path, error);
+                referenced.insert((error ? fs::path(*path) : canonical).string());
+            }
+        }
+        if (rc != SQLITE_DONE) return;  // an unreadable database: every file may be needed
+    }
+    std::error_code error;
+    const auto cutoff = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+    std::vector<fs::path> orphans;
+    for (fs::directory_iterator it(imagesDirectory_, error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code entryError;
+        if (!it->is_regular_file(entryError) || entryError) continue;
+        const auto written = it->last_write_time(entryError);
+        if (entryError || written > cutoff) continue;
+        const fs::path canonical = fs::weakly_canonical(it->path(), entryError);
+        if (referenced.count((entryError ? it->path() : canonical).string())) continue;
+        orphans.push_back(it->path());
+    }
+    for (const fs::path& orphan : orphans) fs::remove(orphan, error);
 }
 
 ClipStore::~ClipStore() {
@@ -408,6 +520,28 @@ fs::path ClipStore::trashPath(int64_t id, const std::string& imagePath) const {
     return trashDirectory_ / (std::to_string(id) + "-" + fs::path(imagePath).filename().string());
 }
 
+std::vector<ClipStore::TrashedImage> ClipStore::trashImages(
+    const std::vector<std::pair<int64_t, std::string>>& images) {
+    std::vector<TrashedImage> trashed;
+    for (const auto& [id, path] : images) {
+        if (path.empty()) continue;
+        std::error_code error;
+        if (!fs::exists(path, error)) continue;
+        const fs::path target = trashPath(id, path);
+        if (moveFile(path, target)) trashed.push_back({path, target});
+    }
+    return trashed;
+}
+
+void ClipStore::untrashImages(const std::vector<TrashedImage>& images) {
+    for (const auto& image : images) moveFile(image.trashed, image.original);
+}
+
+void ClipStore::removeTrashed(const std::vector<TrashedImage>& images) {
+    std::error_code ignored;
+    for (const auto& image : images) fs::remove(image.trashed, ignored);
+}
+
 void ClipStore::emptyTrash() {
     std::error_code error;
     fs::directory_iterator it(trashDirectory_, error);
@@ -552,9 +686,21 @@ std::optional<ClipItem> ClipStore::insert(const std::string& text, ClipKind kind
     statement.bind(7, std::string_view(uuid));
     statement.bind(8, now);
     statement.bind(9, sourceBundleId);
+    // The capture wrote its image file for this row; without the row nothing names the file.
+    // Only a file inside the images folder is removed.
+    auto dropImage = [&] {
+        if (!imagePath || imagePath->empty()) return;
+        std::error_code error;
+        const fs::path folder = fs::weakly_canonical(imagesDirectory_, error);
+        const fs::path file = fs::weakly_canonical(*imagePath, error);
+        if (!error && file.parent_path() == folder) fs::remove(file, error);
+    };
     // Without a new row there is no id to hand out: returning the connection's last row id
     // would name an earlier clip, which callers would then change.
-    if (!statement.run()) return std::nullopt;
+    if (!statement.run()) {
+        dropImage();
+        return std::nullopt;
+    }
     const int64_t id = sqlite3_last_insert_rowid(db_);
     if (countKnown)
         ++*historyCount_;
@@ -563,6 +709,7 @@ std::optional<ClipItem> ClipStore::insert(const std::string& text, ClipKind kind
     std::vector<std::string> prunedImages = enforceRetentionLocked();
     if (!transaction.commit()) {
         historyCount_.reset();
+        dropImage();
         return std::nullopt;
     }
     if (historyCount_) historyStamp_ = dataVersionLocked();
@@ -785,30 +932,43 @@ void ClipStore::enforceAgeRetention(int maxAgeDays) {
         " AND pinned = 0 AND name IS NULL AND folder_id IS NULL AND deleted = 0";
     Statement select(db_, "SELECT id, image_path FROM clips" + where);
     std::string ids;
-    std::vector<std::string> images;
+    std::vector<std::pair<int64_t, std::string>> images;
     while (select.step() == SQLITE_ROW) {
         if (!ids.empty()) ids += ", ";
         ids += sqlNumber(select.integer(0));
-        if (auto path = select.text(1); path && !path->empty()) images.push_back(*path);
+        if (auto path = select.text(1); path && !path->empty())
+            images.emplace_back(select.integer(0), *path);
     }
     if (ids.empty()) return;
-    for (const auto& path : images) removeFile(path);
+    // The files wait in the trash until the rows are marked: a failed write (another
+    // connection holding the lock, a full disk) puts them back, and a crash in between leaves
+    // them where the next start finds them (rows still live: back in place).
+    const auto trashed = trashImages(images);
     Savepoint transaction(db_);
-    if (exec("UPDATE clips SET deleted = 1, modified_at = " + sqlNumber(clock_.now()) + where +
+    const bool marked =
+        exec("UPDATE clips SET deleted = 1, modified_at = " + sqlNumber(clock_.now()) + where +
              ";") &&
-        scrubLocked("id IN (" + ids + ")")) {
-        transaction.commit();
-    }
+        scrubLocked("id IN (" + ids + ")") && transaction.commit();
+    if (marked)
+        removeTrashed(trashed);
+    else
+        untrashImages(trashed);
     notifyChangeLocked();
 }
 
 void ClipStore::clearUnpinned() {
     Operation operation(*this);
+    std::vector<std::pair<int64_t, std::string>> images;
     for (const auto& item : fetchHistoryLocked(100000)) {
-        if (!item.pinned) removeFile(item.imagePath);
+        if (!item.pinned && item.imagePath) images.emplace_back(item.id, *item.imagePath);
     }
-    exec("UPDATE clips SET deleted = 1, modified_at = " + sqlNumber(clock_.now()) +
-         " WHERE pinned = 0 AND name IS NULL AND deleted = 0;");
+    // As in the age pruning: the files come back when the rows could not be marked.
+    const auto trashed = trashImages(images);
+    if (exec("UPDATE clips SET deleted = 1, modified_at = " + sqlNumber(clock_.now()) +
+             " WHERE pinned = 0 AND name IS NULL AND deleted = 0;"))
+        removeTrashed(trashed);
+    else
+        untrashImages(trashed);
     notifyChangeLocked();
 }
 

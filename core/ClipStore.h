@@ -89,6 +89,11 @@ public:
     // ~/.local/share/Quorvel.
     static std::filesystem::path defaultDirectory();
 
+    // Set when the data folder or its database cannot be written (found at opening by a write
+    // probe): the sentence already printed on standard output, for the application to show.
+    // The store then changes nothing on disk; queries still read what is there.
+    std::optional<std::string> openProblem() const;
+
     const std::filesystem::path& imagesDirectory() const { return imagesDirectory_; }
     const std::filesystem::path& databaseURL() const { return databaseURL_; }
 
@@ -309,6 +314,20 @@ private:
     std::vector<int64_t> historyIdsLocked(const detail::Condition& condition, int window,
                                           int limit);
     void emptyTrash();
+    // Why the folder or the database cannot be written, or none.
+    std::optional<std::string> writeProblem();
+    void openForReadingOnly();
+    void removeOrphanedImages();
+    // Moves the image files of these clips into the trash; trashed files go back with
+    // untrashImages() when the rows could not be written, and are removed otherwise.
+    struct TrashedImage {
+        std::filesystem::path original;
+        std::filesystem::path trashed;
+    };
+    std::vector<TrashedImage> trashImages(
+        const std::vector<std::pair<int64_t, std::string>>& images);
+    static void untrashImages(const std::vector<TrashedImage>& images);
+    static void removeTrashed(const std::vector<TrashedImage>& images);
     // Clears what the deleted rows matching `where` (an SQL condition) still hold of their
     // clip, keeping uuid, deleted mark and times; see compactAtIdle().
     bool scrubLocked(const std::string& where);
@@ -357,6 +376,7 @@ private:
     unsigned historyStamp_ = 0;
     std::atomic<int> applyingRemote_{0};
     bool sideIndex_ = false;
+    std::optional<std::string> openProblem_;
     bool compactionDue_ = true;  // a first call after opening checks the whole file
     bool compacting_ = false;
     std::optional<Time> lastCompaction_;

@@ -556,6 +556,38 @@ BENCHMARK(BM_FullIndexRebuild)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
+// The first opening of a database whose full-text index predates the prefix entries: the
+// whole index is made anew (once), with the log line and the notice said around it.
+void BM_OpenOlderDatabase(benchmark::State& state) {
+    char pattern[] = "/tmp/quorvel-bench-XXXXXX";
+    const fs::path directory = mkdtemp(pattern);
+    bool pending = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::error_code ignored;
+        fs::remove(directory / "quorvel.db-wal", ignored);
+        fs::remove(directory / "quorvel.db-shm", ignored);
+        fs::copy_file(folders().large / "quorvel.db", directory / "quorvel.db",
+                      fs::copy_options::overwrite_existing);
+        {
+            Raw raw(directory);
+            check(sqlite3_exec(raw.db,
+                               "DROP TABLE clips_fts; CREATE VIRTUAL TABLE clips_fts USING "
+                               "fts5(text, content='clips', content_rowid='id');",
+                               nullptr, nullptr, nullptr),
+                  raw.db);
+        }
+        pending = core::ClipStore::indexRebuildPending(directory);
+        state.ResumeTiming();
+        core::ClipStore store(directory, base::Clock::system());
+        benchmark::DoNotOptimize(store.rebuiltIndexAtOpen());
+    }
+    state.SetLabel(std::string("100k clips, announced beforehand: ") + (pending ? "yes" : "no"));
+    std::error_code ignored;
+    fs::remove_all(directory, ignored);
+}
+BENCHMARK(BM_OpenOlderDatabase)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
 }  // namespace
 
 BENCHMARK_MAIN();

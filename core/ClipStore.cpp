@@ -256,6 +256,29 @@ void ClipStore::openForReadingOnly() {
     }
 }
 
+bool ClipStore::indexRebuildPending(const fs::path& directory) {
+    sqlite3* db = nullptr;
+    const fs::path file = directory / "quorvel.db";
+    std::error_code error;
+    if (!fs::exists(file, error)) return false;
+    bool pending = false;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        Statement clips(db, "SELECT 1 FROM clips LIMIT 1");
+        if (clips.step() == SQLITE_ROW) {
+            Statement index(
+                db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'clips_fts'");
+            const int rc = index.step();
+            if (rc == SQLITE_DONE) pending = true;
+            if (rc == SQLITE_ROW) {
+                const auto sql = index.text(0);
+                pending = !sql || sql->find("prefix") == std::string::npos;
+            }
+        }
+    }
+    sqlite3_close(db);
+    return pending;
+}
+
 std::optional<std::string> ClipStore::openProblem() const {
     std::lock_guard lock(mutex_);
     return openProblem_;
@@ -426,7 +449,25 @@ void ClipStore::migrate() {
     exec(
         "CREATE VIRTUAL TABLE IF NOT EXISTS clips_fts USING fts5(text, content='clips', "
         "content_rowid='id', prefix='1 2 3');");
-    if (!hadIndex) exec("INSERT INTO clips_fts(clips_fts) VALUES ('rebuild');");
+    if (!hadIndex) {
+        // Seconds at 100,000 clips, once: said so rather than a silent stall at start.
+        int64_t clips = 0;
+        {
+            Statement count(db_, "SELECT COUNT(*) FROM clips");
+            if (count.step() == SQLITE_ROW) clips = count.integer(0);
+        }
+        if (clips > 0) {
+            rebuiltIndexAtOpen_ = true;
+            base::logf("Updating the search index of {} clips", clips);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        exec("INSERT INTO clips_fts(clips_fts) VALUES ('rebuild');");
+        if (clips > 0) {
+            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start);
+            base::logf("Search index updated in {} ms", elapsed.count());
+        }
+    }
     exec(
         "CREATE TRIGGER IF NOT EXISTS clips_ai AFTER INSERT ON clips BEGIN "
         "INSERT INTO clips_fts(rowid, text) VALUES (new.id, new.text); END;"

@@ -94,6 +94,14 @@ public:
     // The store then changes nothing on disk; queries still read what is there.
     std::optional<std::string> openProblem() const;
 
+    // The full-text index of an older database is made anew at its first opening (seconds at
+    // 100,000 clips). indexRebuildPending() tells beforehand, from the folder alone, so that
+    // the application can show kIndexRebuildNotice while it opens the store; the opening logs
+    // the rebuild and its duration, and rebuiltIndexAtOpen() tells afterwards.
+    static constexpr const char* kIndexRebuildNotice = "Updating the search index…";
+    static bool indexRebuildPending(const std::filesystem::path& directory);
+    bool rebuiltIndexAtOpen() const { return rebuiltIndexAtOpen_; }
+
     const std::filesystem::path& imagesDirectory() const { return imagesDirectory_; }
     const std::filesystem::path& databaseURL() const { return databaseURL_; }
 
@@ -377,6 +385,7 @@ private:
     std::atomic<int> applyingRemote_{0};
     bool sideIndex_ = false;
     std::optional<std::string> openProblem_;
+    bool rebuiltIndexAtOpen_ = false;
     bool compactionDue_ = true;  // a first call after opening checks the whole file
     bool compacting_ = false;
     std::optional<Time> lastCompaction_;

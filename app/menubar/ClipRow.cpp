@@ -39,9 +39,25 @@ double chipHeight() {
 }  // namespace
 
 ClipRow::ClipRow(core::ClipItem item, std::optional<std::string> folderPath, QImage thumbnail)
-    : item_(std::move(item)),
-      folderPath_(std::move(folderPath)),
-      thumbnail_(std::move(thumbnail)) {}
+    : item_(std::move(item)), folderPath_(std::move(folderPath)), thumbnail_(std::move(thumbnail)) {
+    if (usesImageForm()) return;
+    std::string preview = item_.preview();
+    // Cut in UTF-8 at a character boundary first (four bytes at most per character).
+    const std::size_t limit = static_cast<std::size_t>(kPreviewCharacters) * 4;
+    if (preview.size() > limit) {
+        std::size_t cut = limit;
+        while (cut > 0 && (static_cast<unsigned char>(preview[cut]) & 0xC0) == 0x80) --cut;
+        preview.resize(cut);
+    }
+    previewText_ = QString::fromStdString(preview);
+    if (previewText_.size() > kPreviewCharacters) {
+        int cut = kPreviewCharacters;
+        if (previewText_.at(cut).isLowSurrogate()) --cut;
+        previewText_.truncate(cut);
+        // Longer than two lines can hold: the layout ends the second line with "…".
+        previewText_ += QStringLiteral(" …");
+    }
+}
 
 bool ClipRow::usesImageForm() const {
     return item_.kind == core::ClipKind::image && item_.imagePath && !thumbnail_.isNull();
@@ -90,8 +106,7 @@ ClipRow::Geometry ClipRow::geometry(int width) const {
         g.image = size;
         height += size.height();
     } else {
-        const QString preview = QString::fromStdString(item_.preview());
-        g.preview = kit::layoutText(preview, previewFont(), g.contentWidth, 2);
+        g.preview = kit::layoutText(previewText_, previewFont(), g.contentWidth, 2);
         // An empty preview still takes its line, so the footer never rides up into the pin.
         height += std::max(g.preview.size.height(), QFontMetricsF(previewFont()).height());
         height += kSpacing + smallLine();

@@ -38,6 +38,7 @@ public:
     static constexpr double kVertical = 6;
     static constexpr double kPinSize = 22;  // the pin button's hit square
     static constexpr double kThumbnailHeight = 44;
+    static constexpr int kPreviewCharacters = 400;
 
     struct Actions {
         std::function<void()> paste;
@@ -93,6 +94,9 @@ private:
     core::ClipItem item_;
     std::optional<std::string> folderPath_;
     QImage thumbnail_;
+    // The start of the preview, enough for two lines at any width the popover has: a clip of a
+    // megabyte is laid out as a few hundred characters, not as a megabyte at every reload.
+    QString previewText_;
 };
 
 }  // namespace app::menubar

@@ -70,6 +70,9 @@ PaintedList::PaintedList(PaintedRows& rows, QWidget* parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setResizeMode(QListView::Adjust);
     setUniformItemSizes(false);
+    // Rows are measured in batches: the first screenful paints before the rest is measured.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(24);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);

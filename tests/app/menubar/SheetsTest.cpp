@@ -97,6 +97,18 @@ TEST_F(SheetsTest, SnippetSheetSaveCases) {
     }
 }
 
+// The editor hands a no-break space back as a plain space, so an untouched text was written
+// back changed.
+TEST_F(SheetsTest, UntouchedTextWithANoBreakSpaceIsNotRewritten) {
+    const int64_t id = store.createSnippet("Price", "10\u00a0\u20ac\u2028net");
+    SnippetSheet sheet(store, clip(id), onDone());
+    ASSERT_NE(sheet.textEditor()->toPlainText().toStdString(), clip(id).text);  // the premise
+    sheet.nameField()->setText("Price tag");
+    sheet.save();
+    EXPECT_EQ(clip(id).name, "Price tag");
+    EXPECT_EQ(clip(id).text, "10\u00a0\u20ac\u2028net");
+}
+
 TEST_F(SheetsTest, SnippetOfADeletedPinboardOpensEmptyAndCancelWritesNothing) {
     const auto gone = store.folder("Gone");
     const int64_t id = store.createSnippet("S", "t", std::nullopt, gone.id);

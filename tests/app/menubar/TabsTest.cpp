@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include <QAbstractItemModelTester>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -76,6 +77,41 @@ TEST_F(TabsTest, RowFormsFooterAndChips) {
     // Chips add a line.
     EXPECT_GT(ClipRow(tagged, std::nullopt, {}).height(360),
               ClipRow(text, std::nullopt, {}).height(360));
+}
+
+// A clip of a megabyte was laid out whole for every row height at every reload.
+TEST_F(TabsTest, AHugeClipIsLaidOutAsTwoLinesWorthOfText) {
+    core::ClipItem huge;
+    huge.id = 1;
+    huge.text = std::string(1 << 20, 'w');
+    for (std::size_t i = 7; i < huge.text.size(); i += 8) huge.text[i] = ' ';
+    core::ClipItem twoLines = huge;
+    twoLines.text = std::string(600, 'w');
+    for (std::size_t i = 7; i < twoLines.text.size(); i += 8) twoLines.text[i] = ' ';
+    EXPECT_EQ(ClipRow(huge, std::nullopt, {}).height(360),
+              ClipRow(twoLines, std::nullopt, {}).height(360));
+    // A cut inside a character stays valid UTF-8 / UTF-16.
+    core::ClipItem emoji = huge;
+    emoji.text.clear();
+    for (int i = 0; i < 2000; ++i) emoji.text += "\U0001F600";
+    EXPECT_GT(ClipRow(emoji, std::nullopt, {}).height(360), 0);
+}
+
+TEST_F(TabsTest, ListModelsPassTheModelTester) {
+    for (int i = 0; i < 30; ++i) m.text("clip " + std::to_string(i));
+    store.folder("Work/Clients");
+    store.createSnippet("S", "t");
+    for (int64_t tab : {0, 1, 2}) {
+        auto view = m.makeView(tab);
+        auto* list = view->tabContent()->findChild<PaintedList*>();
+        ASSERT_NE(list, nullptr) << tab;
+        QAbstractItemModelTester tester(list->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+        m.text("one more");
+        m.watcher->reload("");
+        m.watcher->reload("clip 1");
+        EXPECT_GT(list->model()->rowCount(), 0) << tab;
+    }
 }
 
 TEST_F(TabsTest, AClipInADeletedPinboardShowsNoChipAndImagesLoadThroughTheList) {

@@ -40,6 +40,7 @@
 #include "app/settings/LoginItems.h"
 #include "base/Clock.h"
 #include "base/DefaultsStore.h"
+#include "base/Executor.h"
 #include "core/ClipStore.h"
 #include "platform/fake/FakeFocusTracker.h"
 #include "platform/fake/FakeKeyMonitor.h"
@@ -175,19 +176,19 @@ struct Popover {
             app::ClipboardWatcher::Hooks{});
         monitor = std::make_unique<app::SecureInputMonitor>(probe, scheduler);
         importer = std::make_unique<app::SnippetImport>(*store, picker);
-        app::CardStyle::install(store.get(), nullptr);
+        app::CardStyle::install(store.get(), nullptr, &base::Executor::inlineExecutor());
         popup = std::make_unique<QWidget>(nullptr, Qt::Popup);
         auto* layout = new QVBoxLayout(popup.get());
         layout->setContentsMargins(0, 0, 0, 0);
         view = new app::menubar::MainView(
             *watcher, *monitor, *settings, 0, [](const core::ClipItem&) {}, *store, keySender,
-            *importer, nullptr, [] {}, popup.get());
+            *importer, scheduler, nullptr, [] {}, popup.get());
         layout->addWidget(view);
         popup->move(880, 30);
     }
     ~Popover() {
         popup.reset();
-        app::CardStyle::install(nullptr, nullptr);
+        app::CardStyle::install(nullptr, nullptr, nullptr);
         std::error_code ignored;
         fs::remove_all(directory, ignored);
     }

@@ -167,7 +167,8 @@ void BM_Insert_Store(benchmark::State& state) {
         state.PauseTiming();
         const std::string text = maker.text(12);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(store.insert(text, core::ClipKind::text, std::string("Editor")));
+        benchmark::DoNotOptimize(
+            store.insert(text, core::ClipKind::text, {.sourceApp = std::string("Editor")}));
     }
 }
 BENCHMARK(BM_Insert_Store)

@@ -379,10 +379,8 @@ void ClipStore::notifyChangeLocked() {
 // ---- Writes -------------------------------------------------------------------------------
 
 std::optional<ClipItem> ClipStore::insert(const std::string& text, ClipKind kind,
-                                          const std::optional<std::string>& sourceApp,
-                                          const std::optional<std::string>& sourceBundleId,
-                                          const std::optional<std::string>& imagePath,
-                                          std::optional<Time> expiresAt) {
+                                          const InsertOptions& options) {
+    const auto& [sourceApp, sourceBundleId, imagePath, expiresAt] = options;
     Operation operation(*this);
     const std::string stored = detail::storedText(text);
     if (kind == ClipKind::text) {
@@ -497,9 +495,8 @@ std::vector<std::string> ClipStore::enforceRetentionLocked() {
     return images;
 }
 
-int64_t ClipStore::createSnippet(const std::string& name, const std::string& text,
-                                 const std::optional<std::string>& keyword,
-                                 std::optional<int64_t> folderId) {
+int64_t ClipStore::createSnippet(const NewSnippet& snippet) {
+    const auto& [name, text, keyword, folderId] = snippet;
     Operation operation(*this);
     const Time now = clock_.now();
     const std::string uuid = base::newUuid();
@@ -531,9 +528,8 @@ void ClipStore::setPinned(int64_t id, bool pinned) {
     touchLocked(id);
 }
 
-void ClipStore::promoteToSnippet(int64_t id, const std::string& name,
-                                 const std::optional<std::string>& keyword,
-                                 std::optional<int64_t> folderId) {
+void ClipStore::promoteToSnippet(int64_t id, const SnippetFields& snippet) {
+    const auto& [name, keyword, folderId] = snippet;
     Operation operation(*this);
     Statement statement(db_,
                         "UPDATE clips SET name = ?, keyword = ?, folder_id = ?, "

@@ -4,8 +4,10 @@
 set -euo pipefail
 
 packages=(
-  # toolchain
-  g++ cmake ninja-build pkg-config git
+  # toolchain, and the layer and format checks of the test command
+  g++ cmake ninja-build pkg-config git python3 clang-format
+  # the fuzz targets: clang with its sanitizer and libFuzzer runtimes
+  clang libclang-rt-14-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # base and core
@@ -22,7 +24,7 @@ packages=(
   # X11 and session services for tests
   xvfb xauth x11-utils openbox dbus dbus-x11 at-spi2-core
   # fonts so that offscreen and Xvfb renders show text
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-wqy-microhei
   # icon theme the UI kit maps its symbol names to
   adwaita-icon-theme
 )

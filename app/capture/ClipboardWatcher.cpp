@@ -14,8 +14,8 @@
 #include <QGuiApplication>
 #include <QImage>
 
-#include "app/settings/AppSettings.h"
 #include "app/paste/PasteService.h"
+#include "app/settings/AppSettings.h"
 #include "app/settings/TourEvents.h"
 #include "base/Clock.h"
 #include "base/NotificationCenter.h"
@@ -216,8 +216,9 @@ bool ClipboardWatcher::captureFiles(const Source& source) {
         if (i > 0) text += '\n';
         text += paths[i];
     }
-    services_.store.insert(text, core::ClipKind::file, source.name, source.bundleId);
-    didCapture(core::ClipKind::file);
+    services_.store.insert(text, core::ClipKind::file,
+                           {.sourceApp = source.name, .sourceBundleId = source.bundleId});
+    didCapture(core::ClipKind::file, text);
     return true;
 }
 
@@ -228,8 +229,9 @@ bool ClipboardWatcher::captureText(const Source& source) {
     if (trimmed.empty()) return false;
 
     const auto expiry = core::SecretDetector::expiryDate(*string, services_.clock);
-    services_.store.insert(*string, core::ClipKind::text, source.name, source.bundleId,
-                           std::nullopt, expiry);
+    services_.store.insert(
+        *string, core::ClipKind::text,
+        {.sourceApp = source.name, .sourceBundleId = source.bundleId, .expiresAt = expiry});
     if (services_.settings.showCaptureToasts()) {
         const std::string title =
             expiry ? std::string("Secret copied — expires in 60s")
@@ -238,7 +240,7 @@ bool ClipboardWatcher::captureText(const Source& source) {
         if (source.name) subtitle = "From " + *source.name + " · in stowbox";
         toast(std::nullopt, title, subtitle);
     }
-    didCapture(core::ClipKind::text);
+    didCapture(core::ClipKind::text, *string);
     return true;
 }
 
@@ -266,14 +268,15 @@ void ClipboardWatcher::captureBitmap(const Source& source) {
 void ClipboardWatcher::storeImage(const std::filesystem::path& file, const Source& source,
                                   bool gif) {
     const std::string path = file.string();
-    auto clip = services_.store.insert("", core::ClipKind::image, source.name, source.bundleId,
-                                       path, std::nullopt);
+    auto clip = services_.store.insert(
+        "", core::ClipKind::image,
+        {.sourceApp = source.name, .sourceBundleId = source.bundleId, .imagePath = path});
     if (services_.settings.showCaptureToasts()) {
         std::optional<std::string> subtitle;
         if (source.name) subtitle = "From " + *source.name;
         toast(path, gif ? "GIF captured" : "Image captured", subtitle);
     }
-    didCapture(core::ClipKind::image);
+    didCapture(core::ClipKind::image, "");
 
     if (gif || !clip || !hooks_.recognizeText) return;
     std::weak_ptr<bool> alive = alive_;
@@ -286,13 +289,16 @@ void ClipboardWatcher::storeImage(const std::filesystem::path& file, const Sourc
     });
 }
 
-void ClipboardWatcher::didCapture(core::ClipKind kind) {
+void ClipboardWatcher::didCapture(core::ClipKind kind, const std::string& storedText) {
     setCapturedToday(services_.store.capturedTodayCount());
     reload(lastSearch_);
-    std::string preview;
-    if (!items_.empty()) {
-        preview = base::text::truncateGraphemes(replaceLineFeeds(items_.front().preview()), 28);
-    }
+    // The preview of what was just stored or refreshed: the list's first row is any pinned clip
+    // or snippet, or a row of the search in force, and would name something else.
+    core::ClipItem captured;
+    captured.kind = kind;
+    captured.text = storedText;
+    const std::string preview =
+        base::text::truncateGraphemes(replaceLineFeeds(captured.preview()), 28);
     base::NotificationCenter::defaultCenter().post(
         TourEvents::didCapture, this,
         base::UserInfo{{"kind", std::string(core::rawValue(kind))}, {"preview", preview}});

@@ -15,6 +15,7 @@
 #include "app/settings/AppSettings.h"
 #include "base/Clock.h"
 #include "base/Log.h"
+#include "base/Shared.h"
 #include "base/Text.h"
 #include "base/Uuid.h"
 #include "core/ClipStore.h"
@@ -25,7 +26,7 @@ namespace app {
 
 namespace {
 
-ScreenshotWatcher* gShared = nullptr;
+base::Installed<ScreenshotWatcher> gShared{"ScreenshotWatcher"};
 
 struct Entry {
     double createdAt = 0;
@@ -115,17 +116,17 @@ ScreenshotWatcher::ScreenshotWatcher(Services services, Hooks hooks)
 ScreenshotWatcher::~ScreenshotWatcher() {
     *alive_ = false;
     services_.folderWatch.stop();
-    if (gShared == this) gShared = nullptr;
+    if (sharedIfInstalled() == this) install(nullptr);
 }
 
 ScreenshotWatcher& ScreenshotWatcher::shared() {
-    return *gShared;
+    return gShared.get();
 }
 ScreenshotWatcher* ScreenshotWatcher::sharedIfInstalled() {
-    return gShared;
+    return gShared.isInstalled() ? &gShared.get() : nullptr;
 }
-void ScreenshotWatcher::setShared(ScreenshotWatcher* watcher) {
-    gShared = watcher;
+void ScreenshotWatcher::install(ScreenshotWatcher* watcher) {
+    gShared.install(watcher);
 }
 
 std::filesystem::path ScreenshotWatcher::defaultDirectory() {
@@ -148,7 +149,8 @@ void ScreenshotWatcher::start() {
     stop();
     startedAt_ = services_.clock.now();
     const std::string folder = directory().string();
-    if (!services_.folderWatch.start(folder, [this] { folderChanged(); })) {
+    if (auto watching = services_.folderWatch.start(folder, [this] { folderChanged(); });
+        !watching) {
         base::logf("cannot watch screenshot folder {}", folder);
         return;
     }
@@ -207,8 +209,8 @@ void ScreenshotWatcher::ingest(const std::filesystem::path& file) {
     if (!copyRegularFile(file, copy)) return;
 
     const std::string path = copy.string();
-    auto clip = services_.store.insert("", core::ClipKind::image, std::string("Screenshot"),
-                                       std::nullopt, path, std::nullopt);
+    auto clip = services_.store.insert("", core::ClipKind::image,
+                                       {.sourceApp = std::string("Screenshot"), .imagePath = path});
     if (hooks_.showToast) {
         hooks_.showToast(path, "Screenshot captured",
                          std::string("In your stowbox — reading text…"));

@@ -93,8 +93,8 @@ public:
 MainView::MainView(ClipboardWatcher& watcher, SecureInputMonitor& secureInput,
                    AppSettings& settings, int64_t tab, PasteCallback onPaste,
                    core::ClipStore& store, platform::KeySender& keySender,
-                   SnippetImport& snippetImport, SettingsFactory settingsFactory,
-                   std::function<void()> onQuit, QWidget* parent)
+                   SnippetImport& snippetImport, platform::Scheduler& scheduler,
+                   SettingsFactory settingsFactory, std::function<void()> onQuit, QWidget* parent)
     : QWidget(parent),
       watcher_(watcher),
       secureInput_(secureInput),
@@ -102,6 +102,7 @@ MainView::MainView(ClipboardWatcher& watcher, SecureInputMonitor& secureInput,
       store_(store),
       keySender_(keySender),
       snippetImport_(snippetImport),
+      scheduler_(scheduler),
       onPaste_(std::move(onPaste)),
       settingsFactory_(std::move(settingsFactory)),
       onQuit_(std::move(onQuit)),
@@ -295,18 +296,18 @@ void MainView::openSnippetSheet(const core::ClipItem& item) {
 void MainView::openOrganizeSheet(const core::ClipItem& item) {
     organizeDraft_ = item;
     QPointer<MainView> self(this);
-    auto* form =
-        new OrganizeView(store_, item, QStringLiteral("Cancel"), OrganizeView::Field::tags, [self] {
-            if (!self) return;
-            self->organizeDraft_.reset();
-            self->closeSheet();
-            QMetaObject::invokeMethod(
-                self,
-                [self] {
-                    if (self) self->reload();
-                },
-                Qt::QueuedConnection);
-        });
+    auto* form = new OrganizeView(store_, scheduler_, item, QStringLiteral("Cancel"),
+                                  OrganizeView::Field::tags, [self] {
+                                      if (!self) return;
+                                      self->organizeDraft_.reset();
+                                      self->closeSheet();
+                                      QMetaObject::invokeMethod(
+                                          self,
+                                          [self] {
+                                              if (self) self->reload();
+                                          },
+                                          Qt::QueuedConnection);
+                                  });
     showSheet(form);
 }
 

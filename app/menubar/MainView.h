@@ -34,7 +34,8 @@ class ClipStore;
 }
 namespace platform {
 class KeySender;
-}
+class Scheduler;
+}  // namespace platform
 
 namespace app {
 class AppSettings;
@@ -62,8 +63,8 @@ public:
     MainView(ClipboardWatcher& watcher, SecureInputMonitor& secureInput, AppSettings& settings,
              int64_t tab, PasteCallback onPaste, core::ClipStore& store,
              platform::KeySender& keySender, SnippetImport& snippetImport,
-             SettingsFactory settingsFactory, std::function<void()> onQuit,
-             QWidget* parent = nullptr);
+             platform::Scheduler& scheduler, SettingsFactory settingsFactory,
+             std::function<void()> onQuit, QWidget* parent = nullptr);
     ~MainView() override;
 
     int64_t tab() const { return tab_; }
@@ -99,6 +100,8 @@ private:
     core::ClipStore& store_;
     platform::KeySender& keySender_;
     SnippetImport& snippetImport_;
+    // The organize form's delayed focus.
+    platform::Scheduler& scheduler_;
     PasteCallback onPaste_;
     SettingsFactory settingsFactory_;
     std::function<void()> onQuit_;

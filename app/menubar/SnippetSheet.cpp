@@ -101,7 +101,7 @@ void SnippetSheet::save() {
     const std::string keywordText = keyword_->text().toStdString();
     std::optional<std::string> keyword;
     if (!keywordText.empty()) keyword = keywordText;
-    store_.promoteToSnippet(item_.id, name_->text().toStdString(), keyword, folderId);
+    store_.promoteToSnippet(item_.id, {name_->text().toStdString(), keyword, folderId});
     // Compared with what the editor showed, not with the stored text: the editor gives back
     // no-break spaces as spaces and line separators as line feeds, and an untouched text must
     // not be written back changed.

@@ -1,166 +1,197 @@
 #include "app/panels/OrganizeView.h"
 
-#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
+#include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
-#include <cmath>
-#include <optional>
-#include <unordered_set>
-
-#include "app/kit/TextLayout.h"
 #include "app/kit/Theme.h"
-#include "base/Text.h"
 #include "core/ClipStore.h"
 
 namespace app {
-
 namespace {
 
-constexpr int kPadding = 14;
-constexpr int kSpacing = 10;
-
-QFont titleFont() {
-    return kit::font(kit::TextStyle::Headline);
-}
-QFont previewFont() {
-    return kit::font(kit::TextStyle::Caption);
+std::string trimBlanks(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
 }
 
-// The title and the preview are painted by the form, so their colours follow the appearance.
-class TextSpace final : public QWidget {
-public:
-    TextSpace(int height, QWidget* parent) : QWidget(parent) { setFixedHeight(height); }
-};
-
-std::optional<std::string> pathOf(core::ClipStore& store, std::optional<int64_t> id) {
-    if (!id) return std::nullopt;
-    for (const core::ClipFolder& folder : store.folders()) {
-        if (folder.id == *id) return store.path(folder);
+std::vector<std::string> splitTags(const std::string& text) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = text.find(',', start);
+        const std::size_t end = comma == std::string::npos ? text.size() : comma;
+        if (end > start) pieces.push_back(text.substr(start, end - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
     }
-    return std::nullopt;
+    return pieces;
+}
+
+std::string joinTags(const std::vector<std::string>& tags) {
+    std::string out;
+    for (const auto& tag : tags) {
+        if (!out.empty()) out += ", ";
+        out += tag;
+    }
+    return out;
 }
 
 }  // namespace
 
-OrganizeView::OrganizeView(core::ClipStore& store, core::ClipItem item, QString dismissLabel,
-                           Field initialFocus, std::function<void()> onDone, QWidget* parent)
+OrganizeView::OrganizeView(core::ClipStore& store, platform::Scheduler& scheduler,
+                           core::ClipItem item, QString dismissLabel, Field initialFocus,
+                           std::function<void()> onDone, QWidget* parent)
     : QWidget(parent),
       store_(store),
+      scheduler_(scheduler),
       item_(std::move(item)),
-      onDone_(std::move(onDone)),
-      tags_(new QLineEdit(this)),
-      folder_(new QLineEdit(this)),
-      dismiss_(new QPushButton(dismissLabel, this)),
-      save_(new QPushButton(QStringLiteral("Save"), this)),
-      preview_(QString::fromStdString(item_.preview())) {
+      initialFocus_(initialFocus),
+      onDone_(std::move(onDone)) {
     setObjectName(QStringLiteral("organizeView"));
     setFixedWidth(kWidth);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    layout->setSpacing(kSpacing);
-    const double textWidth = kWidth - 2 * kPadding;
-    const int titleHeight = static_cast<int>(std::ceil(QFontMetricsF(titleFont()).height()));
-    const kit::TextBlock preview = kit::layoutText(preview_, previewFont(), textWidth, 2);
-    layout->addWidget(new TextSpace(titleHeight, this));
-    layout->addWidget(new TextSpace(
-        static_cast<int>(
-            std::ceil(std::max(preview.size.height(), QFontMetricsF(previewFont()).height()))),
-        this));
+
+    auto* title = new QLabel(QStringLiteral("Organize Capture"), this);
+    title->setFont(kit::font(kit::TextStyle::Headline));
+
+    // At most two lines of the preview, cut with an ellipsis.
+    auto* preview = new QLabel(this);
+    preview->setObjectName(QStringLiteral("previewLabel"));
+    preview->setFont(kit::font(kit::TextStyle::Caption));
+    preview->setWordWrap(true);
+    preview->setTextFormat(Qt::PlainText);
+    {
+        const QFontMetrics metrics(preview->font());
+        const int lineWidth = kWidth - 28;
+        QString text = QString::fromStdString(item_.preview());
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        // Elide against two lines' worth of width, which keeps long texts to two lines.
+        text = metrics.elidedText(text, Qt::ElideRight,
+                                  lineWidth * 2 - metrics.averageCharWidth() * 4);
+        preview->setText(text);
+        preview->setMaximumHeight(metrics.lineSpacing() * 2 + 2);
+    }
+    preview_ = preview;
+
+    tags_ = new QLineEdit(this);
     tags_->setObjectName(QStringLiteral("tagsLineEdit"));
     tags_->setPlaceholderText(QStringLiteral("Tags (comma separated, e.g. receipts, work)"));
-    folder_->setObjectName(QStringLiteral("pinboardLineEdit"));
-    folder_->setPlaceholderText(QStringLiteral("Pinboard (e.g. Work/Clients — clear to un-file)"));
-    layout->addWidget(tags_);
-    layout->addWidget(folder_);
-    auto* buttons = new QHBoxLayout;
+    pinboard_ = new QLineEdit(this);
+    pinboard_->setObjectName(QStringLiteral("pinboardLineEdit"));
+    pinboard_->setPlaceholderText(
+        QStringLiteral("Pinboard (e.g. Work/Clients \u2014 clear to un-file)"));
+
+    dismissButton_ = new QPushButton(dismissLabel, this);
+    dismissButton_->setObjectName(QStringLiteral("dismissButton"));
+    saveButton_ = new QPushButton(QStringLiteral("Save"), this);
+    saveButton_->setObjectName(QStringLiteral("saveButton"));
+    saveButton_->setDefault(true);
+    connect(dismissButton_, &QPushButton::clicked, this, [this] { dismiss(); });
+    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
+
+    auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
-    dismiss_->setObjectName(QStringLiteral("dismissButton"));
-    save_->setObjectName(QStringLiteral("saveButton"));
-    save_->setDefault(true);
-    for (QPushButton* button : {dismiss_, save_}) button->setAutoDefault(false);
-    buttons->addWidget(dismiss_);
-    buttons->addWidget(save_);
+    buttons->addWidget(dismissButton_);
+    buttons->addWidget(saveButton_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setSpacing(10);
+    layout->addWidget(title);
+    layout->addWidget(preview);
+    layout->addWidget(tags_);
+    layout->addWidget(pinboard_);
     layout->addLayout(buttons);
 
-    // Filled from the clip as the form comes up.
-    QStringList tags;
-    for (const std::string& tag : item_.tags) tags << QString::fromStdString(tag);
-    tags_->setText(tags.join(QStringLiteral(", ")));
-    if (auto path = pathOf(store_, item_.folderId)) {
-        filledFolderText_ = *path;
-        folder_->setText(QString::fromStdString(*path));
+    // The form starts from the clip's present tags and pinboard.
+    tags_->setText(QString::fromStdString(joinTags(item_.tags)));
+    if (item_.folderId) {
+        for (const core::ClipFolder& folder : store_.folders()) {
+            if (folder.id == *item_.folderId) {
+                shownPinboard_ = QString::fromStdString(store_.path(folder));
+                break;
+            }
+        }
     }
-    connect(dismiss_, &QPushButton::clicked, this, &OrganizeView::dismiss);
-    connect(save_, &QPushButton::clicked, this, &OrganizeView::save);
-    QLineEdit* focus = initialFocus == Field::pinboard ? folder_ : tags_;
-    QTimer::singleShot(kFocusDelayMs, focus, [focus] { focus->setFocus(Qt::OtherFocusReason); });
+    pinboard_->setText(shownPinboard_);
 }
 
-void OrganizeView::save() {
-    if (done_) return;
-    done_ = true;
-    // Pieces are split at every comma and empty ones dropped; the store trims and lower-cases.
-    std::vector<std::string> pieces;
-    for (const QString& piece : tags_->text().split(QLatin1Char(','), Qt::SkipEmptyParts))
-        pieces.push_back(piece.toStdString());
-    store_.setTags(item_.id, pieces);
+OrganizeView::~OrganizeView() = default;
 
-    const std::string raw = folder_->text().toStdString();
-    const std::string path = base::text::trimSpacesAndTabs(raw);
-    if (path.empty()) {
-        if (item_.folderId) store_.setFolder(item_.id, std::nullopt);
-    } else if (!(item_.folderId && !filledFolderText_.empty() && raw == filledFolderText_)) {
-        const core::ClipFolder folder = store_.folder(path);
-        // A path with no level name has no pinboard: the clip keeps the one it has.
-        if (folder.id != 0) store_.setFolder(item_.id, folder.id);
-    }
-    if (onDone_) onDone_();
-}
-
-void OrganizeView::dismiss() {
-    if (done_) return;
-    done_ = true;
-    if (onDone_) onDone_();
+void OrganizeView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The panel's own appearance is known only once the form sits in it.
+    QPalette previewPalette = preview_->palette();
+    previewPalette.setColor(QPalette::WindowText,
+                            kit::Theme::of(this).color(kit::ColorToken::Secondary));
+    preview_->setPalette(previewPalette);
+    if (focusScheduled_) return;
+    focusScheduled_ = true;
+    QPointer<OrganizeView> self(this);
+    focusTask_ = platform::ScheduledTask(scheduler_, scheduler_.postAfter(kFocusDelay, [self] {
+        if (!self) return;
+        self->focusTask_.release();
+        QLineEdit* field = self->initialFocus_ == Field::pinboard ? self->pinboard_ : self->tags_;
+        field->setFocus(Qt::OtherFocusReason);
+        field->end(false);
+    }));
 }
 
 void OrganizeView::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
+            save();
             event->accept();
-            save_->click();
             return;
         case Qt::Key_Escape:
+            dismiss();
             event->accept();
-            dismiss_->click();
             return;
         default:
             QWidget::keyPressEvent(event);
     }
 }
 
-void OrganizeView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    const kit::Theme theme = kit::Theme::of(this);
-    const double textWidth = kWidth - 2 * kPadding;
-    const QFontMetricsF titleMetrics(titleFont());
-    painter.setFont(titleFont());
-    painter.setPen(theme.resolve(kit::ColorToken::Primary));
-    painter.drawText(QPointF(kPadding, kPadding + titleMetrics.ascent()),
-                     QStringLiteral("Organize Capture"));
-    const kit::TextBlock preview = kit::layoutText(preview_, previewFont(), textWidth, 2);
-    painter.setFont(previewFont());
-    painter.setPen(theme.resolve(kit::ColorToken::Secondary));
-    kit::drawText(painter, preview,
-                  QPointF(kPadding, kPadding + std::ceil(titleMetrics.height()) + kSpacing),
-                  textWidth);
+void OrganizeView::saveOrganize(core::ClipStore& store, const core::ClipItem& item,
+                                const std::string& tagsText, const std::string& pinboardText,
+                                const std::string& shownPinboard) {
+    store.setTags(item.id, splitTags(tagsText));
+
+    const std::string path = trimBlanks(pinboardText);
+    if (path.empty()) {
+        if (item.folderId) store.setFolder(item.id, std::nullopt);
+        return;
+    }
+    if (pinboardText == shownPinboard) return;
+    const core::ClipFolder folder = store.folder(path);
+    if (folder.id == 0) return;
+    store.setFolder(item.id, folder.id);
+}
+
+void OrganizeView::save() {
+    if (finished_) return;
+    saveOrganize(store_, item_, tags_->text().toStdString(), pinboard_->text().toStdString(),
+                 shownPinboard_.toStdString());
+    finish();
+}
+
+void OrganizeView::dismiss() {
+    if (finished_) return;
+    finish();
+}
+
+void OrganizeView::finish() {
+    finished_ = true;
+    focusTask_.cancel();
+    // The completion may delete this form (its panel goes): nothing of it is used afterwards.
+    if (auto done = std::move(onDone_)) done();
 }
 
 }  // namespace app

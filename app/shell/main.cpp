@@ -8,21 +8,15 @@
 #include <vector>
 
 #include "app/settings/AppCapture.h"
-#include "app/settings/AppSettings.h"
-#include "app/paste/ClipboardText.h"
-#include "core/ClipStore.h"
-#include "core/Placeholders.h"
-#include "core/SecretDetector.h"
+#include "app/shell/AppServices.h"
 #include "core/SelfTest.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv, argv + argc);
 
-    core::ClipStore& store = core::ClipStore::shared();
-    app::AppSettings& settings = app::AppSettings::shared();
-    store.setRetentionLimit(settings.retentionLimit());
-    core::SecretDetector::autoExpiryEnabled.store(settings.secretAutoExpiry());
-    core::Placeholders::clipboardProvider = [] { return app::clipboardText(); };
+    // Steps 1 to 5 of process start; never destroyed (the services end with the process).
+    auto* services = new app::AppServices();
+    (void)services;
 
     if (app::AppCapture::hasSwitch(arguments, "--selftest")) {
         core::runSelfTest();

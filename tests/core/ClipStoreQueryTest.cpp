@@ -35,7 +35,7 @@ TEST_F(ClipStoreQueryTest, HistoryAndSnippetListsOrder) {
     store->deleteClip(c);
     auto snippet = [&](const char* name, const char* text, std::optional<int64_t> folder) {
         clock.advance(1);
-        store->createSnippet(name, text, std::nullopt, folder);
+        store->createSnippet({.name = name, .text = text, .folderId = folder});
     };
     snippet("beta", "s1", 2);
     snippet("Alpha", "s2", 2);
@@ -60,8 +60,8 @@ TEST_F(ClipStoreQueryTest, LookupsFindDeletedClipsAndKeywordsMatchExactly) {
     EXPECT_FALSE(store->clipByUuid("no such uuid"));
     EXPECT_FALSE(store->clip(12345));
 
-    store->createSnippet("Sig", "Regards", std::string(":sig"));
-    store->createSnippet("Caf", "x", std::string("caf\u00e9"));
+    store->createSnippet({.name = "Sig", .text = "Regards", .keyword = std::string(":sig")});
+    store->createSnippet({.name = "Caf", .text = "x", .keyword = std::string("caf\u00e9")});
     EXPECT_EQ(store->snippetForKeyword(":sig")->text, "Regards");
     EXPECT_FALSE(store->snippetForKeyword(":SIG"));
     EXPECT_FALSE(store->snippetForKeyword(":sig "));
@@ -72,8 +72,8 @@ TEST_F(ClipStoreQueryTest, LookupsFindDeletedClipsAndKeywordsMatchExactly) {
 TEST_F(ClipStoreQueryTest, EmptyQueryIsSnippetsThenHistory) {
     add("one");
     add("two");
-    store->createSnippet("b", "snip b");
-    store->createSnippet("a", "snip a");
+    store->createSnippet({.name = "b", .text = "snip b"});
+    store->createSnippet({.name = "a", .text = "snip a"});
     EXPECT_EQ(texts(store->search("", 1)), (std::vector<std::string>{"snip a", "snip b", "two"}));
 }
 
@@ -117,7 +117,7 @@ TEST_F(ClipStoreQueryTest, FullTextOrderIsSnippetsPinnedNewest) {
     const int64_t old = add("word old");
     add("word new");
     store->setPinned(old, true);
-    store->createSnippet("zz", "word snippet");
+    store->createSnippet({.name = "zz", .text = "word snippet"});
     add("other");
     store->deleteClip(add("word deleted"));
     EXPECT_EQ(texts(store->search("word", 50)),
@@ -135,7 +135,7 @@ TEST_F(ClipStoreQueryTest, FullTextOrderEqualsASortOfAllMatches) {
         std::string text =
             std::string(words[random() % 3]) + " " + words[random() % 3] + " n" + std::to_string(i);
         if (random() % 40 == 0)
-            store->createSnippet("s" + std::to_string(i), text);
+            store->createSnippet({.name = "s" + std::to_string(i), .text = text});
         else
             add(text);
     }
@@ -193,10 +193,12 @@ TEST_F(ClipStoreQueryTest, FullTextOrderEqualsASortOfAllMatches) {
 }
 
 TEST_F(ClipStoreQueryTest, SnippetMatchesGoInFrontInReverseListOrder) {
-    store->createSnippet("Alpha sig", "first body");
-    store->createSnippet("Beta sig", "second body");
-    store->createSnippet("Gamma", "sig in body");              // found by the full-text part: stays
-    store->createSnippet("Delta", "x", std::string(";SIGN"));  // keyword, lower-cased
+    store->createSnippet({.name = "Alpha sig", .text = "first body"});
+    store->createSnippet({.name = "Beta sig", .text = "second body"});
+    store->createSnippet(
+        {.name = "Gamma", .text = "sig in body"});  // found by the full-text part: stays
+    store->createSnippet(
+        {.name = "Delta", .text = "x", .keyword = std::string(";SIGN")});  // keyword, lower-cased
     add("sig plain");
     EXPECT_EQ(
         texts(store->search("SIG", 2)),
@@ -222,7 +224,7 @@ TEST_F(ClipStoreQueryTest, TagMatchesGoInFrontOldestFirst) {
 
 TEST_F(ClipStoreQueryTest, ResultMayExceedTheLimitButHoldsNoClipTwice) {
     for (int i = 0; i < 3; ++i) add("note " + std::to_string(i), {"note"});
-    store->createSnippet("note snippet", "body");
+    store->createSnippet({.name = "note snippet", .text = "body"});
     const auto result = store->search("note", 2);
     EXPECT_EQ(result.size(), 3u);
     std::set<int64_t> ids;
@@ -233,7 +235,7 @@ TEST_F(ClipStoreQueryTest, ResultMayExceedTheLimitButHoldsNoClipTwice) {
 TEST_F(ClipStoreQueryTest, HostileQueriesChangeNothing) {
     add("keep me", {"t"});
     clock.advance(1);
-    store->createSnippet("s", "snippet");
+    store->createSnippet({.name = "s", .text = "snippet"});
     std::string manyWords;
     for (int i = 0; i < 10000; ++i) manyWords += "w" + std::to_string(i) + " ";
     const std::string queries[] = {
@@ -272,10 +274,11 @@ TEST_F(ClipStoreQueryTest, TagCountsIncludeDeletedClipsOtherCountsDoNot) {
     EXPECT_EQ(store->allTags(0).size(), 0u);
     EXPECT_EQ(store->allTags(10).size(), 3u);
 
-    store->insert("img", ClipKind::image, "Paint", "org.paint");
-    store->insert("img2", ClipKind::image, "Paint");
-    store->deleteClip(store->insert("img3", ClipKind::image, "Paint")->id);
-    for (const char* name : {"f1", "f2", "f3"}) store->insert(name, ClipKind::file, "Files");
+    store->insert("img", ClipKind::image, {.sourceApp = "Paint", .sourceBundleId = "org.paint"});
+    store->insert("img2", ClipKind::image, {.sourceApp = "Paint"});
+    store->deleteClip(store->insert("img3", ClipKind::image, {.sourceApp = "Paint"})->id);
+    for (const char* name : {"f1", "f2", "f3"})
+        store->insert(name, ClipKind::file, {.sourceApp = "Files"});
     raw().exec(
         "INSERT INTO clips (text, created_at, kind, source_app) VALUES ('v', 1, 'video', "
         "'Player')");
@@ -300,7 +303,7 @@ TEST_F(ClipStoreQueryTest, CapturedTodayCountsFromLocalMidnight) {
     clock.advance(120);  // 00:01 the next day
     EXPECT_EQ(store->capturedTodayCount(), 0);
     store->insert("today", ClipKind::text);
-    store->createSnippet("s", "snippet today");
+    store->createSnippet({.name = "s", .text = "snippet today"});
     EXPECT_EQ(store->capturedTodayCount(), 2);
     // A repeated copy of yesterday's clip moves it to today (it must be the head).
     store->setPinned(repeated, true);

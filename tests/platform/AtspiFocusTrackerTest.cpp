@@ -167,8 +167,7 @@ TEST_F(AtspiTest, PasswordFieldIsSecureInputHeldByItsApplication) {
     // the tracker has seen a focus event from it.
     ASSERT_TRUE(waitFor([&] {
         window.refocusPassword();
-        return waitFor([&] { return tracker.focused() && tracker.focused()->passwordText; },
-                       500);
+        return waitFor([&] { return tracker.focused() && tracker.focused()->passwordText; }, 500);
     }));
     const FocusedElement element = *tracker.focused();
     EXPECT_EQ(element.applicationName, "Vault Helper");
@@ -194,16 +193,33 @@ TEST_F(AtspiTest, PasswordFieldIsSecureInputHeldByItsApplication) {
     EXPECT_GE(caret->y, y);
     EXPECT_LE(caret->y + caret->height, y + h + 1);
 
+    // The geometry request: the caret as an empty range, the three candidate ranges around it
+    // and the field's own extents, all in one answer.
+    const std::optional<platform::FocusedTextGeometry> geometry = tracker.focusedTextGeometry();
+    ASSERT_TRUE(geometry);
+    EXPECT_EQ(geometry->pid, window.process.processId());
+    EXPECT_EQ(geometry->selection, (platform::TextRange{2, 0}));
+    ASSERT_EQ(geometry->rangeBounds.size(), 3u);
+    EXPECT_EQ(geometry->rangeBounds[0].first, (platform::TextRange{1, 1}));
+    ASSERT_TRUE(geometry->rangeBounds[0].second);
+    const platform::ScreenRectF before = *geometry->rangeBounds[0].second;
+    EXPECT_GT(before.height, 0);
+    EXPECT_GT(before.x, x);
+    EXPECT_LT(before.x + before.width, x + w);
+    ASSERT_TRUE(geometry->elementExtents);
+    EXPECT_NEAR(geometry->elementExtents->x, x, 2);
+    EXPECT_NEAR(geometry->elementExtents->width, w, 4);
+
     tracker.stop();
     EXPECT_FALSE(tracker.isRunning());
     EXPECT_EQ(tracker.focused(), std::nullopt);
     EXPECT_EQ(tracker.caretBounds(), std::nullopt);
+    EXPECT_EQ(tracker.focusedTextGeometry(), std::nullopt);
     // A stopped tracker starts again.
     ASSERT_TRUE(tracker.start());
     ASSERT_TRUE(waitFor([&] {
         window.refocusPassword();
-        return waitFor([&] { return tracker.focused() && tracker.focused()->passwordText; },
-                       500);
+        return waitFor([&] { return tracker.focused() && tracker.focused()->passwordText; }, 500);
     }));
 
     // The application quits while its password field has the focus: it holds nothing any more.

@@ -190,7 +190,7 @@ TEST_F(MainViewTest, EmptyStatesOfTheHistoryTab) {
     EXPECT_EQ(tab->emptyState()->texts(), QStringList{"Copy something to get started"});
     EXPECT_EQ(tab->emptyState()->symbol(), "doc.on.clipboard");
 
-    store.createSnippet("Address", "1 Main Street", ":addr");
+    store.createSnippet({"Address", "1 Main Street", ":addr"});
     m.watcher->reload("");
     EXPECT_TRUE(tab->showsEmptyState());  // snippets only
     EXPECT_EQ(tab->emptyState()->texts(), QStringList{"Copy something to get started"});
@@ -231,7 +231,7 @@ TEST_F(MainViewTest, ClearUnpinnedKeepsExactlyThePinnedClips) {
 
     m.text("loose 1");
     m.text("loose 2");
-    store.createSnippet("Kept", "snippet text");
+    store.createSnippet({"Kept", "snippet text"});
     m.watcher->reload("");
     view->historyTab()->clearUnpinnedButton()->click();
     settle();
@@ -306,8 +306,8 @@ TEST_F(MainViewTest, RowMenuItemsAndTheirActions) {
 }
 
 TEST_F(MainViewTest, SaveAsSnippetIsOfferedForImagesToo) {
-    auto item = store.insert("", core::ClipKind::image, std::nullopt, std::nullopt,
-                             (m.env.folder.path() / "missing.png").string());
+    auto item = store.insert("", core::ClipKind::image,
+                             {.imagePath = (m.env.folder.path() / "missing.png").string()});
     ASSERT_TRUE(item);
     auto view = m.makeView();
     trigger(view->historyTab()->menuFor(0), {"Save as Snippet…"});
@@ -326,7 +326,7 @@ TEST_F(MainViewTest, OrganizeSheetIsAnOverlayWithCancelAndEscape) {
     type(*view, "organize");
     trigger(view->historyTab()->menuFor(0), {"Tags & Pinboard…"});
     settle();
-    auto* form = qobject_cast<OrganizeView*>(view->sheetForm());
+    auto* form = dynamic_cast<OrganizeView*>(view->sheetForm());
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(view->organizeDraft()->id, id);
     EXPECT_EQ(form->dismissButton()->text(), "Cancel");

@@ -20,6 +20,7 @@
 #include "app/exchange/SnippetImport.h"
 #include "app/feedback/HUD.h"
 #include "app/menubar/MainView.h"
+#include "base/Executor.h"
 #include "platform/fake/FakeFocusTracker.h"
 #include "platform/fake/FakeKeyMonitor.h"
 #include "platform/fake/FakeKeySender.h"
@@ -80,18 +81,18 @@ struct MenubarEnvironment {
         importer = std::make_unique<SnippetImport>(env.store, picker);
         keySender.setTrusted(true);
         HUD::install(&env.scheduler, &hud);
-        CardStyle::install(&env.store, nullptr);
+        CardStyle::install(&env.store, nullptr, &base::Executor::inlineExecutor());
     }
     ~MenubarEnvironment() {
         HUD::install(nullptr, nullptr);
-        CardStyle::install(nullptr, nullptr);
+        CardStyle::install(nullptr, nullptr, nullptr);
     }
 
     std::unique_ptr<MainView> makeView(int64_t tab = 0) {
         auto view = std::make_unique<MainView>(
             *watcher, *monitor, env.settings, tab,
             [this](const core::ClipItem& item) { pasted.push_back(item); }, env.store, keySender,
-            *importer,
+            *importer, env.scheduler,
             [this]() -> QWidget* {
                 ++settingsBuilt;
                 auto* placeholder = new QWidget;

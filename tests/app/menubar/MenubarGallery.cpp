@@ -61,7 +61,7 @@ struct Gallery : ::testing::TestWithParam<bool> {
     int64_t at(const std::string& text, double ago, core::ClipKind kind = core::ClipKind::text,
                std::optional<std::string> app = std::nullopt) {
         m.env.clock.set(nowSeconds() - ago);
-        auto item = store.insert(text, kind, app);
+        auto item = store.insert(text, kind, {.sourceApp = app});
         return item ? item->id : 0;
     }
 
@@ -79,8 +79,8 @@ struct Gallery : ::testing::TestWithParam<bool> {
         at("Quarterly figures\nRevenue 4.2 M\nCosts 3.1 M", 1800, core::ClipKind::ocr,
            "Screen snip");
         m.env.clock.set(nowSeconds() - 600);
-        store.insert("hunter2-correct-horse", core::ClipKind::text, std::string("Terminal"),
-                     std::nullopt, std::nullopt, nowSeconds() + 3600);
+        store.insert("hunter2-correct-horse", core::ClipKind::text,
+                     {.sourceApp = "Terminal", .expiresAt = nowSeconds() + 3600});
         const int64_t jp =
             at("東京都千代田区丸の内一丁目 — 日本語のテキスト", 300, core::ClipKind::text, "メモ");
         store.setFolder(jp, home.id);
@@ -97,11 +97,11 @@ struct Gallery : ::testing::TestWithParam<bool> {
         image.save(QString::fromStdString(path));
         m.env.clock.set(nowSeconds() - 60);
         auto img =
-            store.insert("", core::ClipKind::image, std::string("Screenshot"), std::nullopt, path);
+            store.insert("", core::ClipKind::image, {.sourceApp = "Screenshot", .imagePath = path});
         if (img) store.setTags(img->id, {"screens"});
         m.env.clock.set(nowSeconds() - 40);
-        store.insert("", core::ClipKind::image, std::nullopt, std::nullopt,
-                     (store.imagesDirectory() / "gone.png").string());
+        store.insert("", core::ClipKind::image,
+                     {.imagePath = (store.imagesDirectory() / "gone.png").string()});
         const int64_t pinned = at("#ff8800", 20);
         store.setPinned(pinned, true);
         m.env.clock.set(nowSeconds());
@@ -158,12 +158,12 @@ TEST_P(Gallery, SnippetsTab) {
     save(*empty, "snippets-empty");
     const auto clients = store.folder("Work/Clients");
     const auto home = store.folder("Home");
-    store.createSnippet("Address", "1 Main Street\nSpringfield", ":addr");
-    store.createSnippet("Signature with a rather long name that will not fit",
-                        "Best regards,\nAlex", ":sig-long-keyword");
-    store.createSnippet("Meeting link", "https://meet.example.com/abc", std::nullopt, clients.id);
-    store.createSnippet("挨拶", "よろしくお願いします", ":jp", home.id);
-    store.createSnippet("Date stamp", "{date}", ":ds", clients.id);
+    store.createSnippet({"Address", "1 Main Street\nSpringfield", ":addr"});
+    store.createSnippet({"Signature with a rather long name that will not fit",
+                         "Best regards,\nAlex", ":sig-long-keyword"});
+    store.createSnippet({"Meeting link", "https://meet.example.com/abc", std::nullopt, clients.id});
+    store.createSnippet({"挨拶", "よろしくお願いします", ":jp", home.id});
+    store.createSnippet({"Date stamp", "{date}", ":ds", clients.id});
     auto view = m.makeView(1);
     save(*view, "snippets-filled");
 }
@@ -194,7 +194,8 @@ TEST_P(Gallery, Sheets) {
     view->sheetForm()->findChild<QPushButton*>("cancelButton")->click();
     settle();
     const auto clients = store.folder("Work/Clients");
-    const int64_t sid = store.createSnippet("Signature", "Best regards,\nAlex", ":sig", clients.id);
+    const int64_t sid =
+        store.createSnippet({"Signature", "Best regards,\nAlex", ":sig", clients.id});
     for (const auto& s : store.fetchSnippets())
         if (s.id == sid) view->openSnippetSheet(s);
     save(*view, "sheet-snippet-edit");

@@ -143,7 +143,7 @@ TEST_F(PopoverX11Test, ImportFileDialogClosesThePopoverAndItsCompletionStillRepo
     delete view;
     MainView* real = new MainView(
         *m->watcher, *m->monitor, m->env.settings, 1, [](const core::ClipItem&) {}, m->env.store,
-        m->keySender, importer, [] { return new QWidget; }, [] {});
+        m->keySender, importer, m->env.scheduler, [] { return new QWidget; }, [] {});
     layout->addWidget(real);
     view = real;
     auto* tab = qobject_cast<SnippetsTab*>(view->tabContent());

@@ -80,7 +80,7 @@ TEST_F(SheetsTest, SnippetSheetSaveCases) {
     };
     for (const Case& c : cases) {
         const auto clients = store.folder("Work/Clients");
-        const int64_t id = store.createSnippet("Sig", "Best\u00a0regards", ":sig", clients.id);
+        const int64_t id = store.createSnippet({"Sig", "Best\u00a0regards", ":sig", clients.id});
         SnippetSheet sheet(store, clip(id), onDone());
         EXPECT_EQ(sheet.titleText()->text(), "Edit Snippet") << c.name;
         EXPECT_EQ(sheet.folderField()->text(), "Work/Clients") << c.name;
@@ -100,7 +100,7 @@ TEST_F(SheetsTest, SnippetSheetSaveCases) {
 // The editor hands a no-break space back as a plain space, so an untouched text was written
 // back changed.
 TEST_F(SheetsTest, UntouchedTextWithANoBreakSpaceIsNotRewritten) {
-    const int64_t id = store.createSnippet("Price", "10\u00a0\u20ac\u2028net");
+    const int64_t id = store.createSnippet({"Price", "10\u00a0\u20ac\u2028net"});
     SnippetSheet sheet(store, clip(id), onDone());
     ASSERT_NE(sheet.textEditor()->toPlainText().toStdString(), clip(id).text);  // the premise
     sheet.nameField()->setText("Price tag");
@@ -111,7 +111,7 @@ TEST_F(SheetsTest, UntouchedTextWithANoBreakSpaceIsNotRewritten) {
 
 TEST_F(SheetsTest, SnippetOfADeletedPinboardOpensEmptyAndCancelWritesNothing) {
     const auto gone = store.folder("Gone");
-    const int64_t id = store.createSnippet("S", "t", std::nullopt, gone.id);
+    const int64_t id = store.createSnippet({"S", "t", std::nullopt, gone.id});
     store.setFolder(id, 4242);  // names no live pinboard
     {
         SnippetSheet sheet(store, clip(id), onDone());
@@ -132,7 +132,7 @@ TEST_F(SheetsTest, SnippetOfADeletedPinboardOpensEmptyAndCancelWritesNothing) {
 TEST_F(SheetsTest, UnchangedPinboardFieldNeverRefiles) {
     const auto old = store.folder("Work/Old");
     store.renameFolder(old.id, "Old/Stuff");
-    const int64_t snippet = store.createSnippet("S", "t", std::nullopt, old.id);
+    const int64_t snippet = store.createSnippet({"S", "t", std::nullopt, old.id});
     const int64_t history = m.text("h");
     store.setFolder(history, old.id);
     {
@@ -142,7 +142,8 @@ TEST_F(SheetsTest, UnchangedPinboardFieldNeverRefiles) {
         EXPECT_EQ(clip(snippet).folderId, old.id);
     }
     {
-        OrganizeView form(store, clip(history), "Cancel", OrganizeView::Field::tags, onDone());
+        OrganizeView form(store, m.env.scheduler, clip(history), "Cancel",
+                          OrganizeView::Field::tags, onDone());
         EXPECT_EQ(form.pinboardField()->text(), "Work/Old/Stuff");
         form.save();
         EXPECT_EQ(clip(history).folderId, old.id);
@@ -341,7 +342,8 @@ TEST_F(SheetsTest, OrganizeSaveCases) {
         const int64_t id = m.text(c.name);
         store.setTags(id, c.tags);
         if (c.filedIn) store.setFolder(id, store.folder(*c.filedIn).id);
-        OrganizeView form(store, clip(id), "Skip", OrganizeView::Field::tags, onDone());
+        OrganizeView form(store, m.env.scheduler, clip(id), "Skip", OrganizeView::Field::tags,
+                          onDone());
         if (!c.typedTags.isNull()) form.tagsField()->setText(c.typedTags);
         if (!c.typedPath.isNull()) form.pinboardField()->setText(c.typedPath);
         form.saveButton()->click();
@@ -356,11 +358,12 @@ TEST_F(SheetsTest, OrganizeDismissWritesNothingAndFocusFollowsTheField) {
     store.setTags(id, {"keep"});
     const auto before = clip(id);
     QWidget host;
-    auto* form =
-        new OrganizeView(store, before, "Skip", OrganizeView::Field::pinboard, onDone(), &host);
+    auto* form = new OrganizeView(store, m.env.scheduler, before, "Skip",
+                                  OrganizeView::Field::pinboard, onDone(), &host);
     host.show();
     EXPECT_EQ(form->tagsField()->text(), "keep");
     EXPECT_EQ(form->dismissButton()->text(), "Skip");
+    m.env.scheduler.advance(OrganizeView::kFocusDelay);
     QTRY_VERIFY(form->pinboardField()->hasFocus());
     form->tagsField()->setText("changed");
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);

@@ -100,7 +100,7 @@ TEST_F(TabsTest, AHugeClipIsLaidOutAsTwoLinesWorthOfText) {
 TEST_F(TabsTest, ListModelsPassTheModelTester) {
     for (int i = 0; i < 30; ++i) m.text("clip " + std::to_string(i));
     store.folder("Work/Clients");
-    store.createSnippet("S", "t");
+    store.createSnippet({"S", "t"});
     for (int64_t tab : {0, 1, 2}) {
         auto view = m.makeView(tab);
         auto* list = view->tabContent()->findChild<PaintedList*>();
@@ -123,7 +123,7 @@ TEST_F(TabsTest, AClipInADeletedPinboardShowsNoChipAndImagesLoadThroughTheList) 
     const std::string path = (store.imagesDirectory() / "clip-test.png").string();
     ASSERT_TRUE(image.save(QString::fromStdString(path)));
     m.env.clock.advance(1);
-    store.insert("", core::ClipKind::image, std::nullopt, std::nullopt, path);
+    store.insert("", core::ClipKind::image, {.imagePath = path});
     auto view = m.makeView();
     HistoryTab* tab = view->historyTab();
     ASSERT_EQ(tab->rows().size(), 2u);
@@ -159,12 +159,12 @@ TEST_F(TabsTest, SnippetSectionsFollowThePinboardsOwnNames) {
     const auto work = store.folder("Work");
     const auto clients = store.folder("Work/Clients");
     store.folder("Empty");
-    store.createSnippet("gamma", "g");
-    store.createSnippet("beta", "b");
-    store.createSnippet("Alpha", "a", ":a");
-    store.createSnippet("in clients", "c", std::nullopt, clients.id);
-    store.createSnippet("in home", "h", std::nullopt, home.id);
-    store.createSnippet("in work", "w", std::nullopt, work.id);
+    store.createSnippet({"gamma", "g"});
+    store.createSnippet({"beta", "b"});
+    store.createSnippet({"Alpha", "a", ":a"});
+    store.createSnippet({"in clients", "c", std::nullopt, clients.id});
+    store.createSnippet({"in home", "h", std::nullopt, home.id});
+    store.createSnippet({"in work", "w", std::nullopt, work.id});
     auto view = m.makeView(1);
     auto* tab = qobject_cast<SnippetsTab*>(view->tabContent());
     ASSERT_NE(tab, nullptr);
@@ -188,7 +188,7 @@ TEST_F(TabsTest, SnippetsEmptyStateAndOrphans) {
     EXPECT_TRUE(tab->importButton()->isVisibleTo(tab));
 
     const auto gone = store.folder("Gone");
-    store.createSnippet("orphan", "o", std::nullopt, gone.id);
+    store.createSnippet({"orphan", "o", std::nullopt, gone.id});
     store.deleteFolder(gone.id);
     // deleteFolder moves its clips up, so file the snippet under an id that names nothing.
     store.setFolder(store.fetchSnippets()[0].id, 999);
@@ -199,7 +199,7 @@ TEST_F(TabsTest, SnippetsEmptyStateAndOrphans) {
 
 TEST_F(TabsTest, SnippetClickPastesAndDeleteKeepsTheSearch) {
     m.text("history words");
-    store.createSnippet("Sig", "Best regards");
+    store.createSnippet({"Sig", "Best regards"});
     auto view = m.makeView();
     view->historyTab()->searchField()->setText("history");
     view->setTab(1);
@@ -258,7 +258,7 @@ TEST_F(TabsTest, TreeFlattensInPreOrderWithIconsIndentsAndCounts) {
     store.folder("Work/Archive");
     const auto home = store.folder("Home");
     for (int i = 0; i < 3; ++i) store.setFolder(m.text("h" + std::to_string(i)), home.id);
-    store.createSnippet("s", "t", std::nullopt, store.folder("Work/Clients/Acme").id);
+    store.createSnippet({"s", "t", std::nullopt, store.folder("Work/Clients/Acme").id});
     auto view = m.makeView(2);
     auto* tab = qobject_cast<PinboardsTab*>(view->tabContent());
     ASSERT_NE(tab, nullptr);

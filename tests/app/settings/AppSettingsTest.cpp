@@ -15,9 +15,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/kit/Theme.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/LoginItems.h"
-#include "app/kit/Theme.h"
 #include "base/Clock.h"
 #include "base/DefaultsStore.h"
 #include "base/Log.h"
@@ -64,6 +64,12 @@ public:
         record("screenshotFiles", "captureScreenshotFiles", on);
     }
     void iCloudSyncChanged(bool on) override { record("iCloudSync", "iCloudSync", on); }
+    // As the program's services do: the kit's theme takes both.
+    void appearanceChanged(const std::string& mode, const std::string& accent) override {
+        calls.push_back("appearance=" + mode + "/" + accent);
+        kit::setAccentName(QString::fromStdString(accent));
+        kit::applyAppearance(kit::appearanceFromString(QString::fromStdString(mode)));
+    }
 
 private:
     void record(const std::string& name, const std::string& key, bool on) {
@@ -337,29 +343,48 @@ TEST_F(AppSettingsTest, LaunchAtLoginGoesToTheLoginItemsAndReportsAFailure) {
     base::setOutSink(nullptr);
     EXPECT_THAT(lines, ElementsAre("Launch at login unavailable: cannot write "
                                    "/x/autostart/quorvel.desktop: Read-only file system"));
-    // The value keeps what was assigned.
-    EXPECT_TRUE(s.launchAtLogin());
 }
 
-TEST_F(AppSettingsTest, AccentColorMatchesNamesExactly) {
+TEST_F(AppSettingsTest, AFailedLoginItemChangeShowsTheRealState) {
     AppSettings& s = settings();
-    std::vector<std::string> names;
-    for (const auto& accent : AppSettings::accents()) names.push_back(accent.name.toStdString());
-    EXPECT_THAT(names, ElementsAre("system", "blue", "purple", "pink", "red", "orange", "green",
-                                   "teal", "indigo"));
+    std::vector<std::string> failures;
+    std::vector<bool> seenOnChange;
+    QObject::connect(&s, &AppSettings::launchAtLoginFailed,
+                     [&](const QString& reason) { failures.push_back(reason.toStdString()); });
+    QObject::connect(&s, &AppSettings::settingChanged, [&](const QString& key) {
+        if (key == "launchAtLogin") seenOnChange.push_back(s.launchAtLogin());
+    });
+    base::setOutSink([](std::string_view) {});
+    loginItems_.failure = "cannot write the autostart entry";
+    s.setLaunchAtLogin(true);
+    base::setOutSink(nullptr);
+    EXPECT_FALSE(s.launchAtLogin());
+    EXPECT_THAT(failures, ElementsAre("cannot write the autostart entry"));
+    EXPECT_THAT(seenOnChange, ElementsAre(false));
+
+    loginItems_.failure.reset();
+    s.setLaunchAtLogin(true);
+    EXPECT_TRUE(s.launchAtLogin());
+    EXPECT_EQ(failures.size(), 1u);
+}
+
+TEST_F(AppSettingsTest, AccentGoesToTheThemeAndMatchesNamesExactly) {
+    RecordingServices services;
+    AppSettings& s = settings();
+    s.setServices(&services);
     s.setAccentColorName("system");
-    const QColor desktop = s.accentColor();
+    const QColor desktop = kit::Theme::current().accent();
     s.setAccentColorName("purple");
-    const QColor purple = s.accentColor();
+    const QColor purple = kit::Theme::current().accent();
     EXPECT_NE(purple, desktop);
-    // The theme paints with the accent just set.
-    EXPECT_EQ(kit::Theme::current().accent(), purple);
     s.setAccentColorName("orange");
-    EXPECT_NE(s.accentColor(), purple);
+    EXPECT_NE(kit::Theme::current().accent(), purple);
     for (const char* other : {"Purple", "", "magenta"}) {
         s.setAccentColorName(other);
-        EXPECT_EQ(s.accentColor(), desktop) << other;
+        EXPECT_EQ(kit::Theme::current().accent(), desktop) << other;
     }
+    EXPECT_EQ(services.calls.front(), "appearance=system/system");
+    EXPECT_EQ(services.calls.back(), "appearance=system/magenta");
 }
 
 struct AppearanceCase {
@@ -369,7 +394,9 @@ struct AppearanceCase {
 };
 
 TEST_F(AppSettingsTest, AppearanceModesMapToLightDarkOrTheDesktop) {
+    RecordingServices services;
     AppSettings& s = settings();
+    s.setServices(&services);
     const std::vector<AppearanceCase> cases = {
         {"dark", kit::Appearance::Dark, kit::Appearance::Dark},
         {"light", kit::Appearance::Light, kit::Appearance::Light},
@@ -390,7 +417,9 @@ TEST_F(AppSettingsTest, AppearanceModesMapToLightDarkOrTheDesktop) {
 TEST_F(AppSettingsTest, AppearanceRepaintsTheApplication) {
     testing::ScopedEnv platform("QT_QPA_PLATFORM", std::string("offscreen"));
     testing::ScopedEnv scheme("QUORVEL_COLOR_SCHEME", std::string("light"));
+    RecordingServices services;
     AppSettings& s = settings();
+    s.setServices(&services);
     int argc = 1;
     char name[] = "app_settings_test";
     char* argv[] = {name, nullptr};

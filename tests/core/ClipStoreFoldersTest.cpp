@@ -57,7 +57,7 @@ TEST_F(ClipStoreFoldersTest, FolderNamedCreatesLevelsOnceAndFindsThemWithoutCase
 // so resolving a typed subpath through the parent's path filed it under the wrong pinboard.
 TEST_F(ClipStoreFoldersTest, FolderUnderResolvesBelowThatPinboardNotThroughItsPathText) {
     const ClipFolder old = store->folder("Work/Old");
-    store->renameFolder(old.id, "Work/Old");  // one name holding a slash
+    store->renameFolder(old.id, "Work/Old");           // one name holding a slash
     const ClipFolder sibling = store->folder("work");  // finds Work itself, without case
     EXPECT_EQ(sibling.id, *old.parentId);
     const ClipFolder acme = store->folder(" Clients / Acme ", old.id);

@@ -149,8 +149,10 @@ MainView::MainView(ClipboardWatcher& watcher, SecureInputMonitor& secureInput,
     connect(&secureInput_, &SecureInputMonitor::culpritNameChanged, this, &MainView::refreshStatus);
     connect(&settings_, &AppSettings::settingChanged, this, [this] {
         refreshStatus();
+        // The accent and appearance are read at paint time: every part repaints, the list's
+        // viewport included (a parent's update does not repaint its children).
         update();
-        if (content_) content_->update();
+        for (QWidget* child : findChildren<QWidget*>()) child->update();
     });
     buildContent();
 }

@@ -74,6 +74,7 @@ SnippetsTab::SnippetsTab(ClipboardWatcher& watcher, core::ClipStore& store, Snip
     layout->addWidget(new Divider(this));
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(8, 8, 8, 8);
+    bar->setSpacing(8);
     import_->setObjectName(QStringLiteral("importButton"));
     bar->addWidget(import_, 0, Qt::AlignVCenter);
     bar->addWidget(

@@ -23,6 +23,8 @@ packages=(
   libatspi2.0-dev libtesseract-dev libleptonica-dev tesseract-ocr-eng libzxing-dev
   # X11 and session services for tests
   xvfb xauth x11-utils openbox dbus dbus-x11 at-spi2-core
+  # a system tray host under Xvfb for the tray icon's tests
+  trayer
   # fonts so that offscreen and Xvfb renders show text
   fonts-dejavu-core fonts-wqy-microhei
   # icon theme the UI kit maps its symbol names to

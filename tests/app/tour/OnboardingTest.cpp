@@ -15,15 +15,14 @@
 #include "app/settings/TourEvents.h"
 #include "app/tour/Onboarding.h"
 #include "app/tour/TourView.h"
-#include "tests/app/kit/KitTestApp.h"
+#include "tests/support/QtEnvironment.h"
 #include "tests/app/support/RecordingHud.h"
 #include "tests/app/tour/TourFixture.h"
 
 namespace app {
 namespace {
 
-[[maybe_unused]] auto* const kEnv =
-    ::testing::AddGlobalTestEnvironment(new kittest::QtAppEnvironment);
+[[maybe_unused]] auto* const kEnv = testsupport::addQtOffscreenEnvironment();
 
 void flushDeletes() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

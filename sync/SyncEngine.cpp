@@ -485,6 +485,12 @@ void SyncEngine::add(const std::vector<PendingChange>& changes) {
     core_->config.transport->interruptWait();
 }
 
+void SyncEngine::runExclusive(const std::function<void()>& work) {
+    std::lock_guard lock(core_->delegateMutex);
+    if (!core_->delegate) return;
+    work();
+}
+
 void SyncEngine::addZoneSave() {
     {
         std::lock_guard lock(core_->stateMutex);

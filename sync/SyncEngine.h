@@ -103,6 +103,9 @@ public:
     void add(const std::vector<PendingChange>& changes);
     // Queues the making of the zone (checked at every pass anyway).
     void addZoneSave();
+    // Runs `work` on the calling thread between delegate calls, so that the owner's own
+    // bookkeeping (its watermark) and the delegate never interleave. Nothing runs once stopped.
+    void runExclusive(const std::function<void()>& work);
     std::vector<PendingChange> pendingChanges() const;
     std::string feedToken() const;
 

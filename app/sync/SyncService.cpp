@@ -181,29 +181,34 @@ void SyncService::stop() {
 }
 
 void SyncService::enqueueLocalChanges(syncing::SyncEngine& engine) {
-    std::lock_guard lock(mutex_);
-    const double since = defaults_.number(watermarkKey).value_or(0);
-    const double now = clock_.now();
-    std::vector<PendingChange> changes;
-    for (const auto& folder : store_.foldersChangedSince(since)) {
-        if (folder.folder.uuid.empty()) continue;
-        changes.push_back({folder.deleted ? PendingChange::Kind::remove : PendingChange::Kind::save,
-                           folder.folder.uuid});
-    }
-    for (const auto& clip : store_.clipsChangedSince(since)) {
-        if (clip.uuid.empty()) continue;
-        changes.push_back(
-            {clip.deleted ? PendingChange::Kind::remove : PendingChange::Kind::save, clip.uuid});
-    }
-    if (changes.empty()) return;
-    // add() hands the engine's new state to handleEvent, which stores it, before it returns:
-    // only then may the watermark pass these rows, or a quit in between would lose them.
-    engine.add(changes);
-    defaults_.set(watermarkKey, now);
+    // Between the engine's delegate calls: a pass that starts over (new account or zone)
+    // resets the watermark from inside one, and must not interleave with this one.
+    engine.runExclusive([&] {
+        const double since = defaults_.number(watermarkKey).value_or(0);
+        const double now = clock_.now();
+        std::vector<PendingChange> changes;
+        for (const auto& folder : store_.foldersChangedSince(since)) {
+            if (folder.folder.uuid.empty()) continue;
+            changes.push_back(
+                {folder.deleted ? PendingChange::Kind::remove : PendingChange::Kind::save,
+                 folder.folder.uuid});
+        }
+        for (const auto& clip : store_.clipsChangedSince(since)) {
+            if (clip.uuid.empty()) continue;
+            changes.push_back(
+                {clip.deleted ? PendingChange::Kind::remove : PendingChange::Kind::save,
+                 clip.uuid});
+        }
+        if (changes.empty()) return;
+        // add() hands the engine's new state to handleEvent, which stores it, before it
+        // returns: only then may the watermark pass these rows, or a quit in between would
+        // lose them.
+        engine.add(changes);
+        defaults_.set(watermarkKey, now);
+    });
 }
 
 void SyncService::startOver(syncing::SyncEngine& engine) {
-    std::lock_guard lock(mutex_);
     // Nothing the old zone knew applies to the new one: its tags would be refused, and its
     // feed position would skip everything.
     for (const auto& folder : store_.foldersChangedSince(base::kDistantPast))
@@ -211,7 +216,10 @@ void SyncService::startOver(syncing::SyncEngine& engine) {
     for (const auto& clip : store_.clipsChangedSince(base::kDistantPast))
         store_.setSyncRecordData(std::nullopt, clip.uuid);
     defaults_.remove(awaitingParentsKey);
-    unknownRetried_.clear();
+    {
+        std::lock_guard lock(mutex_);
+        unknownRetried_.clear();
+    }
     defaults_.set(watermarkKey, 0.0);
     enqueueLocalChanges(engine);
 }

@@ -126,7 +126,9 @@ private:
     base::NotificationCenter::Token observer_ = 0;
     QString status_ = QStringLiteral("Sync off");
 
-    std::recursive_mutex mutex_;  // the watermark pass, the awaited parents, the pass tallies
+    // The awaited parents and the pass tallies; taken inside the engine's delegate calls (never
+    // around a call into the engine).
+    std::recursive_mutex mutex_;
     std::set<std::string> unknownRetried_;
     int droppedThisPass_ = 0;
 };

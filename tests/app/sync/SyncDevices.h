@@ -57,11 +57,18 @@ public:
         options.batchSize = batchSize;
         service = std::make_unique<SyncService>(
             *store, *defaults, secrets,
-            [this](const SyncService::ServerSettings&)
+            [this](const SyncService::ServerSettings& settings)
                 -> syncing::Result<std::shared_ptr<syncing::Transport>> {
+                if (factory) return factory(settings);
                 return std::shared_ptr<syncing::Transport>(transport);
             },
             clock, main, options);
+    }
+    // Points the settings and the keyring at another server (the next start() uses them).
+    void configure(const std::string& url, const std::string& user, const std::string& password) {
+        defaults->set(SyncService::serverURLKey, url);
+        defaults->set(SyncService::serverUserKey, user);
+        (void)secrets.setPassword(SyncService::keyringKey(url, user), password);
     }
     // A quit and a new launch: nothing of the service survives but what it stored.
     void relaunch() {
@@ -152,6 +159,7 @@ public:
 
     int pageSize = 200;
     int batchSize = 100;
+    SyncService::TransportFactory factory;  // none: the memory transport
 
 private:
     std::string name_;

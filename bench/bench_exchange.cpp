@@ -55,12 +55,13 @@ struct Fixture {
                 const fs::path file = root / "images" / ("shot-" + std::to_string(i) + ".png");
                 fs::create_directories(file.parent_path());
                 std::ofstream(file, std::ios::binary) << image;
-                source->insert("", core::ClipKind::image, "Screenshot", std::nullopt,
-                               file.string());
+                source->insert("", core::ClipKind::image,
+                               {.sourceApp = "Screenshot", .imagePath = file.string()});
             } else {
                 const auto clip = source->insert(
                     "Clip number " + std::to_string(i) + " with some ordinary words of text",
-                    core::ClipKind::text, "Editor", "org.example.editor");
+                    core::ClipKind::text,
+                    {.sourceApp = "Editor", .sourceBundleId = "org.example.editor"});
                 if (clip && i % 50 == 1) source->setFolder(clip->id, board.id);
             }
         }
@@ -76,7 +77,7 @@ struct Fixture {
         fs::remove_all(folder);
         const auto summary = StowboxArchive::exportArchive(
             *source, StowboxArchive::Scope::everything, folder, clock);
-        const bool ok = summary && !core::zip::pack(folder, zip);
+        const bool ok = summary && core::zip::pack(folder, zip).ok();
         fs::remove_all(folder);
         return ok;
     }
@@ -103,7 +104,7 @@ StowboxArchive::ImportSummary importInto(Fixture& f, core::ClipStore& store) {
     const fs::path folder = f.root / "import-run";
     fs::remove_all(folder);
     StowboxArchive::ImportSummary summary;
-    if (!core::zip::unpack(f.zip, folder)) {
+    if (core::zip::unpack(f.zip, folder)) {
         if (auto imported = StowboxArchive::importArchive(folder, store, f.clock))
             summary = imported.value();
     }

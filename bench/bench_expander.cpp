@@ -102,10 +102,10 @@ Session& session() {
     char pattern[] = "/tmp/quorvel-bench-expander-XXXXXX";
     s.directory = mkdtemp(pattern);
     s.store = std::make_unique<core::ClipStore>(s.directory, s.clock);
-    s.store->createSnippet("Long", longExpansion(), kLongKeyword);
+    s.store->createSnippet({.name = "Long", .text = longExpansion(), .keyword = kLongKeyword});
     // Makes ";long" wait for its completing key.
-    s.store->createSnippet("Longer", "unused", kLongKeyword + "er");
-    s.store->createSnippet("Signature", kSignature, kSigKeyword);
+    s.store->createSnippet({.name = "Longer", .text = "unused", .keyword = kLongKeyword + "er"});
+    s.store->createSnippet({.name = "Signature", .text = kSignature, .keyword = kSigKeyword});
     s.window = std::make_unique<TextWindow>();
     s.input = std::make_unique<testsupport::X11Input>();
     if (!s.window->ok() || !s.input->ok()) return s;

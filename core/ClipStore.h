@@ -96,22 +96,35 @@ public:
 
     // ---- Writes ---------------------------------------------------------------------------
 
+    // The optional details of a capture; callers name what they pass
+    // (`insert(text, kind, {.sourceApp = app, .imagePath = path})`), so two of the same type
+    // cannot trade places.
+    struct InsertOptions {
+        std::optional<std::string> sourceApp;
+        std::optional<std::string> sourceBundleId;
+        std::optional<std::string> imagePath;
+        std::optional<Time> expiresAt;
+    };
     // Stores a capture. A text clip equal to the head of the history list (pinned first) only
     // moves that clip's creation time to now and yields none, without a notification. Returns
     // none as well when the row could not be written.
     std::optional<ClipItem> insert(const std::string& text, ClipKind kind,
-                                   const std::optional<std::string>& sourceApp = std::nullopt,
-                                   const std::optional<std::string>& sourceBundleId = std::nullopt,
-                                   const std::optional<std::string>& imagePath = std::nullopt,
-                                   std::optional<Time> expiresAt = std::nullopt);
+                                   const InsertOptions& options = {});
+    struct NewSnippet {
+        std::string name;
+        std::string text;
+        std::optional<std::string> keyword;
+        std::optional<int64_t> folderId;
+    };
     // Returns the new row id, or 0 when the row could not be written (ids start at 1).
-    int64_t createSnippet(const std::string& name, const std::string& text,
-                          const std::optional<std::string>& keyword = std::nullopt,
-                          std::optional<int64_t> folderId = std::nullopt);
+    int64_t createSnippet(const NewSnippet& snippet);
     void setPinned(int64_t id, bool pinned);
-    void promoteToSnippet(int64_t id, const std::string& name,
-                          const std::optional<std::string>& keyword = std::nullopt,
-                          std::optional<int64_t> folderId = std::nullopt);
+    struct SnippetFields {
+        std::string name;
+        std::optional<std::string> keyword;
+        std::optional<int64_t> folderId;
+    };
+    void promoteToSnippet(int64_t id, const SnippetFields& snippet);
     void setFolder(int64_t id, std::optional<int64_t> folderId);
     void setTags(int64_t id, const std::vector<std::string>& tags);
     void updateText(int64_t id, const std::string& text);
@@ -172,35 +185,54 @@ public:
     // Remote applies: a record replaces the local row only when its modification time is
     // strictly later; a new uuid is inserted. They mark isApplyingRemoteChanges() and post only
     // when a row was written.
-    void applyRemoteFolder(const std::string& uuid, const std::string& name,
-                           const std::optional<std::string>& parentUuid, Time modifiedAt);
+    struct RemoteFolder {
+        std::string uuid;
+        std::string name;
+        std::optional<std::string> parentUuid;
+        Time modifiedAt = 0;
+    };
+    void applyRemoteFolder(const RemoteFolder& record);
     void applyRemoteFolderDeletion(const std::string& uuid);
     // The image data is stored as "sync-<uuid>.png" in imagesDirectory() when the record is
     // applied and the uuid has the shape this program makes; otherwise the clip keeps no new
     // image file.
-    void applyRemoteClip(const std::string& uuid, ClipKind kind, const std::string& text,
-                         Time createdAt, Time modifiedAt,
-                         const std::optional<std::string>& sourceApp, bool pinned,
-                         const std::optional<std::string>& name,
-                         const std::optional<std::string>& keyword,
-                         const std::optional<std::string>& folderUuid,
-                         const std::optional<std::string>& tags,
-                         const std::optional<Bytes>& imageData);
+    struct RemoteClip {
+        std::string uuid;
+        ClipKind kind = ClipKind::text;
+        std::string text;
+        Time createdAt = 0;
+        Time modifiedAt = 0;
+        std::optional<std::string> sourceApp;
+        bool pinned = false;
+        std::optional<std::string> name;
+        std::optional<std::string> keyword;
+        std::optional<std::string> folderUuid;
+        // Comma-joined, as received.
+        std::optional<std::string> tags;
+        std::optional<Bytes> imageData;
+    };
+    void applyRemoteClip(const RemoteClip& record);
     void applyRemoteClipDeletion(const std::string& uuid);
     // The opaque record blob kept per uuid; an empty blob reads as none. No notification.
     std::optional<Bytes> syncRecordData(const std::string& uuid);
     void setSyncRecordData(const std::optional<Bytes>& data, const std::string& uuid);
     // Inserts a clip from an archive unless its uuid is known (live or deleted); returns the
     // new row id, or none when the uuid is known or the row could not be written.
-    std::optional<int64_t> insertImported(const std::string& uuid, ClipKind kind,
-                                          const std::string& text, Time createdAt,
-                                          const std::optional<std::string>& sourceApp,
-                                          const std::optional<std::string>& sourceBundleId,
-                                          bool pinned, const std::optional<std::string>& name,
-                                          const std::optional<std::string>& keyword,
-                                          std::optional<int64_t> folderId,
-                                          const std::vector<std::string>& tags,
-                                          const std::optional<std::string>& imagePath);
+    struct ImportedClip {
+        std::string uuid;
+        ClipKind kind = ClipKind::text;
+        std::string text;
+        Time createdAt = 0;
+        std::optional<std::string> sourceApp;
+        std::optional<std::string> sourceBundleId;
+        bool pinned = false;
+        std::optional<std::string> name;
+        std::optional<std::string> keyword;
+        std::optional<int64_t> folderId;
+        std::vector<std::string> tags;
+        std::optional<std::string> imagePath;
+    };
+    std::optional<int64_t> insertImported(const ImportedClip& record);
 
 private:
     class Operation;

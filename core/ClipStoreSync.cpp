@@ -5,10 +5,10 @@
 // Remote applies run as remote operations: isApplyingRemoteChanges() is raised for their whole
 // run, up to the delivery of their notifications, and those notifications carry the remote
 // mark. An apply posts only when it wrote a row.
-#include <fstream>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/Files.h"
 #include "base/Uuid.h"
 #include "core/ClipStore.h"
 #include "core/ClipStoreStatement.h"
@@ -41,18 +41,10 @@ std::optional<std::string> nonEmpty(const std::optional<std::string>& text) {
     return text;
 }
 
-// Writes the bytes to `path` in full, or leaves no file there.
+// Writes the bytes to `path` in full (private, replacing an older file of the record without
+// writing through whatever is there), or leaves the old entry as it was.
 bool writeFile(const fs::path& path, const ClipStore::Bytes& bytes) {
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (out)
-            out.write(reinterpret_cast<const char*>(bytes.data()),
-                      static_cast<std::streamsize>(bytes.size()));
-        if (out && out.flush()) return true;
-    }
-    std::error_code ignored;
-    fs::remove(path, ignored);
-    return false;
+    return base::replacePrivateFile(path, bytes).ok();
 }
 
 }  // namespace
@@ -88,8 +80,8 @@ std::optional<ClipStore::SyncFolder> ClipStore::anyFolder(const std::string& uui
     return anyFolderLocked(uuid);
 }
 
-void ClipStore::applyRemoteFolder(const std::string& uuid, const std::string& name,
-                                  const std::optional<std::string>& parentUuid, Time modifiedAt) {
+void ClipStore::applyRemoteFolder(const RemoteFolder& record) {
+    const auto& [uuid, name, parentUuid, modifiedAt] = record;
     Operation operation(*this, Operation::Origin::remote);
     std::optional<int64_t> parentId;
     if (parentUuid) {
@@ -144,14 +136,9 @@ void ClipStore::applyRemoteFolderDeletion(const std::string& uuid) {
     if (deleteFolderLocked(existing->folder.id)) notifyChangeLocked();
 }
 
-void ClipStore::applyRemoteClip(const std::string& uuid, ClipKind kind, const std::string& text,
-                                Time createdAt, Time modifiedAt,
-                                const std::optional<std::string>& sourceApp, bool pinned,
-                                const std::optional<std::string>& name,
-                                const std::optional<std::string>& keyword,
-                                const std::optional<std::string>& folderUuid,
-                                const std::optional<std::string>& tags,
-                                const std::optional<Bytes>& imageData) {
+void ClipStore::applyRemoteClip(const RemoteClip& record) {
+    const auto& [uuid, kind, text, createdAt, modifiedAt, sourceApp, pinned, name, keyword,
+                 folderUuid, tags, imageData] = record;
     Operation operation(*this, Operation::Origin::remote);
     std::optional<int64_t> folderId;
     if (folderUuid) {
@@ -264,12 +251,9 @@ void ClipStore::setSyncRecordData(const std::optional<Bytes>& data, const std::s
     statement.run();
 }
 
-std::optional<int64_t> ClipStore::insertImported(
-    const std::string& uuid, ClipKind kind, const std::string& text, Time createdAt,
-    const std::optional<std::string>& sourceApp, const std::optional<std::string>& sourceBundleId,
-    bool pinned, const std::optional<std::string>& name, const std::optional<std::string>& keyword,
-    std::optional<int64_t> folderId, const std::vector<std::string>& tags,
-    const std::optional<std::string>& imagePath) {
+std::optional<int64_t> ClipStore::insertImported(const ImportedClip& record) {
+    const auto& [uuid, kind, text, createdAt, sourceApp, sourceBundleId, pinned, name, keyword,
+                 folderId, tags, imagePath] = record;
     Operation operation(*this);
     if (clipByUuidLocked(uuid)) return std::nullopt;
     std::optional<std::string> joinedTags;

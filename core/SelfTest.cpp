@@ -121,7 +121,7 @@ int runSelfTestChecks(ClipStore& store, const base::Clock& clock) {
 
     const std::string text = "selftest-" + base::newUuidUpper();
     const std::optional<ClipItem> inserted =
-        store.insert(text, ClipKind::text, std::string("SelfTest"));
+        store.insert(text, ClipKind::text, {.sourceApp = std::string("SelfTest")});
     t.check("store insert", inserted.has_value());
 
     {
@@ -133,7 +133,7 @@ int runSelfTestChecks(ClipStore& store, const base::Clock& clock) {
     }
 
     if (inserted) {
-        store.promoteToSnippet(inserted->id, "Self Test", std::string(":st"));
+        store.promoteToSnippet(inserted->id, {.name = "Self Test", .keyword = std::string(":st")});
         const std::optional<ClipItem> snippet = store.snippetForKeyword(":st");
         t.check("snippet promotion + keyword lookup", snippet && snippet->id == inserted->id);
 
@@ -142,8 +142,8 @@ int runSelfTestChecks(ClipStore& store, const base::Clock& clock) {
     }
 
     const std::optional<ClipItem> expiring =
-        store.insert("expiring-" + base::newUuidUpper(), ClipKind::text, std::string("SelfTest"),
-                     std::nullopt, std::nullopt, clock.now() - 1.0);
+        store.insert("expiring-" + base::newUuidUpper(), ClipKind::text,
+                     {.sourceApp = std::string("SelfTest"), .expiresAt = clock.now() - 1.0});
     store.sweepExpired();
     if (expiring) {
         t.check("expired secret swept", !containsId(store.fetchHistory(50), expiring->id));

@@ -17,10 +17,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "base/Clock.h"
+#include "base/Result.h"
 #include "core/ClipItem.h"
 
 namespace core {
@@ -36,7 +36,7 @@ struct StowboxArchive {
     static constexpr std::string_view imagesDirectoryName = "images";
     // A manifest file above this size is not read (it would be held in memory whole); export
     // refuses to write one, so that it never reports success for an archive no import takes.
-    static constexpr std::uintmax_t maxManifestBytes = 1024ull * 1024 * 1024;
+    static constexpr std::uintmax_t maxManifestBytes = 256ull * 1024 * 1024;
     // The most JSON values (every object and array start and end, key and scalar) a manifest
     // may hold. The decoded tree costs tens of bytes per value, so a small zip holding a dense
     // manifest ("{},{},...") would otherwise take many times its size in memory. Ten million
@@ -98,22 +98,37 @@ struct StowboxArchive {
         int clipsSkipped = 0;
         int foldersAdded = 0;
         int imagesCopied = 0;
+        // Records the store cannot hold (no uuid, an unknown kind, a file reference), left out.
+        int recordsSkipped = 0;
         bool operator==(const ImportSummary&) const = default;
     };
 
     // The format's own two errors, plus `io` for a file-system or encoder failure of an
-    // export, which carries that failure's description.
-    struct ArchiveError {
+    // export, which carries that failure's description. The shared code says which of them
+    // trying again could cure (io) and which not (invalidArgument); the kind is the detail.
+    struct ArchiveError : base::Error {
         enum class Kind { unsupportedVersion, notAnArchive, io };
         Kind kind = Kind::notAnArchive;
         int64_t version = 0;  // unsupportedVersion only
         std::string detail;   // io only
 
-        static ArchiveError notAnArchive() { return {Kind::notAnArchive, 0, {}}; }
-        static ArchiveError unsupportedVersion(int64_t version) {
-            return {Kind::unsupportedVersion, version, {}};
+        static ArchiveError notAnArchive() {
+            return {{base::ErrorCode::invalidArgument, "manifest: not an archive"},
+                    Kind::notAnArchive,
+                    0,
+                    {}};
         }
-        static ArchiveError io(std::string detail) { return {Kind::io, 0, std::move(detail)}; }
+        static ArchiveError unsupportedVersion(int64_t version) {
+            return {{base::ErrorCode::invalidArgument,
+                     "manifest: format version " + std::to_string(version)},
+                    Kind::unsupportedVersion,
+                    version,
+                    {}};
+        }
+        static ArchiveError io(std::string detail) {
+            base::Error shared{base::ErrorCode::io, "export: " + detail};
+            return {std::move(shared), Kind::io, 0, std::move(detail)};
+        }
         // The text shown to the user.
         std::string description() const;
         bool operator==(const ArchiveError&) const = default;
@@ -121,19 +136,7 @@ struct StowboxArchive {
 
     // A value or the error that stopped the operation.
     template <typename T>
-    class [[nodiscard]] Result {
-    public:
-        Result(T value) : state_(std::move(value)) {}
-        Result(ArchiveError error) : state_(std::move(error)) {}
-        bool ok() const { return state_.index() == 0; }
-        explicit operator bool() const { return ok(); }
-        const T& value() const { return std::get<0>(state_); }
-        T& value() { return std::get<0>(state_); }
-        const ArchiveError& error() const { return std::get<1>(state_); }
-
-    private:
-        std::variant<T, ArchiveError> state_;
-    };
+    using Result = base::Result<T, ArchiveError>;
 
     // Pretty-printed JSON with the keys of every object in ascending order; optionals that are
     // none are left out, never written as null. Ill-formed UTF-8 in a text becomes U+FFFD.

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/Files.h"
 #include "base/Uuid.h"
 #include "core/ClipStore.h"
 
@@ -23,11 +24,10 @@ std::string extensionOf(const fs::path& path) {
     return extension.size() > 1 ? extension.substr(1) : std::string();
 }
 
-// Replaces `target` with a copy of `source`, file to file. False on any failure.
+// Replaces `target` with a private copy of the regular file `source`. False on any failure.
 bool copyReplacing(const fs::path& source, const fs::path& target) {
-    std::error_code error;
-    fs::remove(target, error);  // a failure shows in the copy below
-    return fs::copy_file(source, target, fs::copy_options::overwrite_existing, error) && !error;
+    const auto bytes = base::readFileCapped(source, base::maxImageFileBytes);
+    return bytes && base::replacePrivateFile(target, bytes.value());
 }
 
 // True when `path` names an existing regular file inside `root` once every link and ".." is
@@ -153,8 +153,12 @@ StowboxArchive::Result<StowboxArchive::ImportSummary> StowboxArchive::importArch
     std::size_t pendingCount = 0;
     std::set<std::size_t> current;
     for (std::size_t i = 0; i < count; ++i) {
-        // A uuid of another shape would become a sync record name: the record is left out.
-        if (!base::isProgramMadeIdentity(records[i].uuid)) continue;
+        // A uuid of another shape is kept (sync and export carry such records too); only a
+        // record without one has nothing to be known by.
+        if (records[i].uuid.empty()) {
+            ++summary.recordsSkipped;
+            continue;
+        }
         pending[i] = true;
         ++pendingCount;
         byUuid[records[i].uuid].push_back(i);
@@ -176,7 +180,10 @@ StowboxArchive::Result<StowboxArchive::ImportSummary> StowboxArchive::importArch
         } else {
             std::optional<std::string> parent;
             if (record.parentUuid && mapped.count(*record.parentUuid)) parent = record.parentUuid;
-            store.applyRemoteFolder(uuid, record.name, parent, clock.now());
+            store.applyRemoteFolder({.uuid = uuid,
+                                     .name = record.name,
+                                     .parentUuid = parent,
+                                     .modifiedAt = clock.now()});
             if (const auto created = store.anyFolder(uuid)) {
                 id = created->folder.id;
                 if (record.color) store.setFolderColor(*id, record.color);
@@ -227,9 +234,10 @@ StowboxArchive::Result<StowboxArchive::ImportSummary> StowboxArchive::importArch
     const fs::path& imagesDirectory = store.imagesDirectory();
     for (Clip& record : manifest.clips) {
         const std::optional<ClipKind> kind = clipKindFromRaw(record.kind);
-        if (!kind || *kind == ClipKind::file) continue;
-        // The uuid becomes part of an image file name and a sync record name.
-        if (!base::isProgramMadeIdentity(record.uuid)) continue;
+        if (!kind || *kind == ClipKind::file || record.uuid.empty()) {
+            ++summary.recordsSkipped;
+            continue;
+        }
         if (store.clipByUuid(record.uuid)) {
             ++summary.clipsSkipped;
             continue;
@@ -240,8 +248,11 @@ StowboxArchive::Result<StowboxArchive::ImportSummary> StowboxArchive::importArch
             const fs::path relative(*record.image);
             const fs::path source = folder / relative;
             if (relative.is_relative() && isFileInside(source, root)) {
+                // An outside uuid names a file only in the shape this program makes.
+                const std::string fileId =
+                    base::isProgramMadeIdentity(record.uuid) ? record.uuid : base::newUuid();
                 const fs::path target =
-                    imagesDirectory / ("import-" + record.uuid + "." + extensionOf(source));
+                    imagesDirectory / ("import-" + fileId + "." + extensionOf(source));
                 if (target.parent_path() == imagesDirectory && copyReplacing(source, target)) {
                     imagePath = target.string();
                     ++summary.imagesCopied;
@@ -255,9 +266,18 @@ StowboxArchive::Result<StowboxArchive::ImportSummary> StowboxArchive::importArch
             if (found != mapped.end()) folderId = found->second;
         }
         const std::optional<int64_t> row =
-            store.insertImported(record.uuid, *kind, record.text, record.createdAt,
-                                 record.sourceApp, record.sourceBundleId, record.pinned,
-                                 record.name, record.keyword, folderId, record.tags, imagePath);
+            store.insertImported({.uuid = record.uuid,
+                                  .kind = *kind,
+                                  .text = record.text,
+                                  .createdAt = record.createdAt,
+                                  .sourceApp = record.sourceApp,
+                                  .sourceBundleId = record.sourceBundleId,
+                                  .pinned = record.pinned,
+                                  .name = record.name,
+                                  .keyword = record.keyword,
+                                  .folderId = folderId,
+                                  .tags = record.tags,
+                                  .imagePath = imagePath});
         if (row)
             ++summary.clipsAdded;
         else

@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 
+#include "base/Result.h"
+
 namespace platform {
 
 class DirectoryWatcher {
@@ -21,15 +23,14 @@ public:
 
     virtual ~DirectoryWatcher() = default;
 
-    // Watches the folder at `path`, replacing an earlier watch and its handler. False when the
-    // folder cannot be watched (it does not exist, is not a folder, no permission); the watcher
-    // is then stopped and error() says why.
-    virtual bool start(const std::string& path, Handler handler) = 0;
+    // Watches the folder at `path`, replacing an earlier watch and its handler. Fails when the
+    // folder cannot be watched: notFound when it does not exist or is not a folder, unavailable
+    // without permission or past the system's watch limit, io otherwise; the watcher is then
+    // stopped. The message names the path.
+    virtual base::Result<void> start(const std::string& path, Handler handler) = 0;
     // Ends the watch; no handler call follows. Safe when not watching.
     virtual void stop() = 0;
     virtual bool isWatching() const = 0;
-    // The reason of the last failed start(); empty otherwise.
-    virtual std::string error() const = 0;
 
     // Whether the entry `name` of the watched folder has been written since it was last
     // opened and is still open for writing.

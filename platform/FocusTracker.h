@@ -8,11 +8,14 @@
 // text caret is on screen).
 //
 // Identity type. start() and stop() on the main thread; focused() from any thread (internally
-// locked); caretBounds() waits for the owning application's answer, bounded by a short timeout.
+// locked); caretBounds() and focusedTextGeometry() wait for the owning application's answer,
+// bounded by a short timeout (one timeout for the whole request).
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -38,6 +41,45 @@ struct ScreenRect {
     bool operator==(const ScreenRect&) const = default;
 };
 
+// A run of characters of a text: the first character's offset and the number of characters.
+struct TextRange {
+    int location = 0;
+    int length = 0;
+    bool operator==(const TextRange&) const = default;
+};
+
+// A rectangle as an application answers it, in screen pixels; it may be empty, at the origin or
+// not finite, so whoever uses it checks it first.
+struct ScreenRectF {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    bool operator==(const ScreenRectF&) const = default;
+};
+
+// Where the focused text's selection or caret is, in one answer: what the caret picker needs to
+// open beside it.
+struct FocusedTextGeometry {
+    // The focused element's process; 0 when unknown.
+    std::int64_t pid = 0;
+    // The selected range, or the caret as an empty range at its offset; none when the element
+    // holds no text or does not tell.
+    std::optional<TextRange> selection;
+    // The bounds of each range of caretCandidateRanges(*selection), in that order; none for a
+    // range the application gave no rectangle for.
+    std::vector<std::pair<TextRange, std::optional<ScreenRectF>>> rangeBounds;
+    // The element's own extents on screen; none when it does not tell.
+    std::optional<ScreenRect> elementExtents;
+
+    bool operator==(const FocusedTextGeometry&) const = default;
+};
+
+// The ranges whose bounds locate a selection or a caret, in the order to try them: a selection
+// by itself; a bare caret at offset n by the character before it (n - 1, or 0 at the start), the
+// character after it, and the caret's own empty range.
+std::vector<TextRange> caretCandidateRanges(TextRange selection);
+
 class FocusTracker {
 public:
     virtual ~FocusTracker() = default;
@@ -55,6 +97,12 @@ public:
     // itself at the end of the text), or none when the focus is not in text or the application
     // does not answer in time. An empty field may answer a zero rectangle.
     virtual std::optional<ScreenRect> caretBounds() = 0;
+
+    // The focused element's selection or caret, the bounds of its candidate ranges and the
+    // element's extents, read in one request that waits at most the tracker's timeout in all.
+    // None while stopped, when nothing has the focus, or when the application does not answer
+    // in time.
+    virtual std::optional<FocusedTextGeometry> focusedTextGeometry() = 0;
 };
 
 }  // namespace platform

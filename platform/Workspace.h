@@ -39,6 +39,9 @@ public:
     virtual std::optional<RunningApp> frontmostApp() = 0;
     // Whether the window that is active right now belongs to this program.
     virtual bool thisProgramIsActive() = 0;
+    // The native id of this program's window that is active right now; nothing when the active
+    // window is not ours (or none is). The server's view, which Qt's own may trail.
+    virtual std::optional<std::uint64_t> activeOwnWindow() = 0;
     // Whether `app` is this program (the same process).
     virtual bool isThisProgram(const RunningApp& app) const = 0;
 

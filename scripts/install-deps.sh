@@ -4,8 +4,10 @@
 set -euo pipefail
 
 packages=(
-  # toolchain
-  g++ cmake ninja-build pkg-config git
+  # toolchain, and the layer and format checks of the test command
+  g++ cmake ninja-build pkg-config git python3 clang-format
+  # the fuzz targets: clang with its sanitizer and libFuzzer runtimes
+  clang libclang-rt-14-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # base and core
@@ -21,12 +23,14 @@ packages=(
   libatspi2.0-dev libtesseract-dev libleptonica-dev tesseract-ocr-eng libzxing-dev
   # X11 and session services for tests
   xvfb xauth x11-utils openbox dbus dbus-x11 at-spi2-core
+  # a system tray host under Xvfb for the tray icon's tests
+  trayer
   # fonts so that offscreen and Xvfb renders show text
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-wqy-microhei
   # icon theme the UI kit maps its symbol names to
   adwaita-icon-theme
   # sync: the Secret Service client for the password, a keyring for its tests, TLS tools
-  qtkeychain-qt6-dev gnome-keyring openssl
+  qtkeychain-qt6-dev gnome-keyring openssl libsecret-tools
 )
 # The sync tests' server runs on Node; Debian's packages only when no node/npm is installed.
 if ! command -v node >/dev/null 2>&1; then packages+=(nodejs); fi

@@ -7,10 +7,16 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
+# The tree keeps to its layer table (ARCHITECTURE.md) before anything is built.
+python3 scripts/check-layers.py
+
 jobs=$(nproc)
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs"
+
+# Every fuzz target, built with clang, for a short run from its seed corpus.
+bash scripts/fuzz.sh all 20
 
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$jobs"

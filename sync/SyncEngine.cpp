@@ -180,7 +180,7 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
     }
 
     static PassEnded::Outcome outcomeOf(const Error& error) {
-        return error.code == ErrorCode::unauthorized ? PassEnded::Outcome::signedOut
+        return error.kind == ErrorCode::unauthorized ? PassEnded::Outcome::signedOut
                                                      : PassEnded::Outcome::unreachable;
     }
 
@@ -201,7 +201,7 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
         auto& transport = *config.transport;
         const auto identity = transport.accountIdentity();
         if (!identity) {
-            if (identity.error().code == ErrorCode::unauthorized) {
+            if (identity.error().kind == ErrorCode::unauthorized) {
                 if (!signedOut) {
                     signedOut = true;
                     signedIn = false;

@@ -1,11 +1,6 @@
 #include "app/capture/ClipboardWatcher.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <utility>
 
 #include <QBuffer>
@@ -14,10 +9,11 @@
 #include <QGuiApplication>
 #include <QImage>
 
-#include "app/settings/AppSettings.h"
 #include "app/paste/PasteService.h"
+#include "app/settings/AppSettings.h"
 #include "app/settings/TourEvents.h"
 #include "base/Clock.h"
+#include "base/Files.h"
 #include "base/NotificationCenter.h"
 #include "base/Text.h"
 #include "base/Uuid.h"
@@ -42,28 +38,12 @@ std::string lowerExtension(const std::filesystem::path& path) {
 }
 
 // The bytes of a regular file. The path comes from another program, so anything else (a pipe
-// that would block the open or the read, a device that never ends) counts as unreadable.
+// that would block the open or the read, a device that never ends, a file too large to hold)
+// counts as unreadable.
 std::optional<platform::PasteboardBytes> readFile(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    platform::PasteboardBytes bytes;
-    std::uint8_t buffer[64 * 1024];
-    bool ok = true;
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) ok = false;
-        if (got <= 0) break;
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    }
-    ::close(fd);
-    if (!ok) return std::nullopt;
-    return bytes;
+    const auto read = base::readFileCapped(path, base::maxImageFileBytes);
+    if (!read) return std::nullopt;
+    return platform::PasteboardBytes(read.value().begin(), read.value().end());
 }
 
 // Any bitmap format QImage reads (TIFF, JPEG, BMP, WebP, ...) as PNG bytes.
@@ -216,8 +196,9 @@ bool ClipboardWatcher::captureFiles(const Source& source) {
         if (i > 0) text += '\n';
         text += paths[i];
     }
-    services_.store.insert(text, core::ClipKind::file, source.name, source.bundleId);
-    didCapture(core::ClipKind::file);
+    services_.store.insert(text, core::ClipKind::file,
+                           {.sourceApp = source.name, .sourceBundleId = source.bundleId});
+    didCapture(core::ClipKind::file, text);
     return true;
 }
 
@@ -228,8 +209,9 @@ bool ClipboardWatcher::captureText(const Source& source) {
     if (trimmed.empty()) return false;
 
     const auto expiry = core::SecretDetector::expiryDate(*string, services_.clock);
-    services_.store.insert(*string, core::ClipKind::text, source.name, source.bundleId,
-                           std::nullopt, expiry);
+    services_.store.insert(
+        *string, core::ClipKind::text,
+        {.sourceApp = source.name, .sourceBundleId = source.bundleId, .expiresAt = expiry});
     if (services_.settings.showCaptureToasts()) {
         const std::string title =
             expiry ? std::string("Secret copied — expires in 60s")
@@ -238,7 +220,7 @@ bool ClipboardWatcher::captureText(const Source& source) {
         if (source.name) subtitle = "From " + *source.name + " · in stowbox";
         toast(std::nullopt, title, subtitle);
     }
-    didCapture(core::ClipKind::text);
+    didCapture(core::ClipKind::text, *string);
     return true;
 }
 
@@ -266,14 +248,15 @@ void ClipboardWatcher::captureBitmap(const Source& source) {
 void ClipboardWatcher::storeImage(const std::filesystem::path& file, const Source& source,
                                   bool gif) {
     const std::string path = file.string();
-    auto clip = services_.store.insert("", core::ClipKind::image, source.name, source.bundleId,
-                                       path, std::nullopt);
+    auto clip = services_.store.insert(
+        "", core::ClipKind::image,
+        {.sourceApp = source.name, .sourceBundleId = source.bundleId, .imagePath = path});
     if (services_.settings.showCaptureToasts()) {
         std::optional<std::string> subtitle;
         if (source.name) subtitle = "From " + *source.name;
         toast(path, gif ? "GIF captured" : "Image captured", subtitle);
     }
-    didCapture(core::ClipKind::image);
+    didCapture(core::ClipKind::image, "");
 
     if (gif || !clip || !hooks_.recognizeText) return;
     std::weak_ptr<bool> alive = alive_;
@@ -286,13 +269,16 @@ void ClipboardWatcher::storeImage(const std::filesystem::path& file, const Sourc
     });
 }
 
-void ClipboardWatcher::didCapture(core::ClipKind kind) {
+void ClipboardWatcher::didCapture(core::ClipKind kind, const std::string& storedText) {
     setCapturedToday(services_.store.capturedTodayCount());
     reload(lastSearch_);
-    std::string preview;
-    if (!items_.empty()) {
-        preview = base::text::truncateGraphemes(replaceLineFeeds(items_.front().preview()), 28);
-    }
+    // The preview of what was just stored or refreshed: the list's first row is any pinned clip
+    // or snippet, or a row of the search in force, and would name something else.
+    core::ClipItem captured;
+    captured.kind = kind;
+    captured.text = storedText;
+    const std::string preview =
+        base::text::truncateGraphemes(replaceLineFeeds(captured.preview()), 28);
     base::NotificationCenter::defaultCenter().post(
         TourEvents::didCapture, this,
         base::UserInfo{{"kind", std::string(core::rawValue(kind))}, {"preview", preview}});
@@ -307,26 +293,7 @@ std::optional<std::filesystem::path> ClipboardWatcher::writeImageFile(
     const platform::PasteboardBytes& data, const char* extension) {
     const std::filesystem::path path =
         services_.store.imagesDirectory() / ("clip-" + base::newUuidUpper() + extension);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return std::nullopt;
-    const std::uint8_t* next = data.data();
-    std::size_t left = data.size();
-    bool ok = true;
-    while (left > 0) {
-        const ssize_t written = ::write(fd, next, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        next += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    if (::close(fd) != 0) ok = false;
-    if (!ok) {
-        ::unlink(path.c_str());
-        return std::nullopt;
-    }
+    if (!base::writePrivateFile(path, data)) return std::nullopt;
     return path;
 }
 

@@ -5,6 +5,8 @@
 
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/NotificationCenter.h"
 #include "base/Text.h"
@@ -18,6 +20,7 @@ struct State {
     core::ClipStore* store = nullptr;
     platform::Workspace* workspace = nullptr;
     std::optional<std::vector<core::ClipFolder>> folderCache;
+    std::unordered_map<int64_t, std::size_t> folderIndex;  // id -> first place in folderCache
     std::optional<base::NotificationCenter::Token> cacheObserver;
     std::map<std::string, std::optional<QImage>> iconCache;
     std::map<std::string, CardStyle::Thumbnail> imageCache;
@@ -30,30 +33,26 @@ State& state() {
     return s;
 }
 
-core::ClipStore& store() {
-    State& s = state();
-    return s.store ? *s.store : core::ClipStore::shared();
-}
-
 const std::vector<core::ClipFolder>& loadedFolders() {
     State& s = state();
-    if (!s.cacheObserver) {
-        // Cleared on every store change, on the main thread where the cards are drawn.
-        s.cacheObserver = base::NotificationCenter::defaultCenter().addObserver(
-            core::ClipStore::didChangeNotification, nullptr, &base::Executor::main(),
-            [](const base::Notification&) { state().folderCache.reset(); });
-    }
     if (!s.folderCache) {
-        s.folderCache = store().folders();
+        // Nothing installed (a view drawn outside the program): no pinboards to name.
+        s.folderCache = s.store ? s.store->folders() : std::vector<core::ClipFolder>{};
+        s.folderIndex.clear();
+        for (std::size_t i = 0; i < s.folderCache->size(); ++i)
+            s.folderIndex.emplace((*s.folderCache)[i].id, i);
         ++s.folderLoads;
     }
     return *s.folderCache;
 }
 
+// `folders` is the list loadedFolders() returned; looked up through its index, so that a path
+// walk up a deep chain costs one step per level.
 const core::ClipFolder* folderById(const std::vector<core::ClipFolder>& folders, int64_t id) {
-    for (const auto& f : folders)
-        if (f.id == id) return &f;
-    return nullptr;
+    const auto& index = state().folderIndex;
+    const auto found = index.find(id);
+    if (found == index.end() || found->second >= folders.size()) return nullptr;
+    return &folders[found->second];
 }
 
 std::optional<kit::Color> namedColor(const std::optional<std::string>& name) {
@@ -80,7 +79,7 @@ int nonEmptyLines(const std::string& text) {
 
 kit::Color CardStyle::palette(const std::string& text) {
     static const kit::ColorToken colors[] = {
-        kit::ColorToken::Orange, kit::ColorToken::Red,  kit::ColorToken::Blue,
+        kit::ColorToken::Orange, kit::ColorToken::Red,    kit::ColorToken::Blue,
         kit::ColorToken::Green,  kit::ColorToken::Purple, kit::ColorToken::Pink,
         kit::ColorToken::Teal,   kit::ColorToken::Indigo,
     };
@@ -89,25 +88,29 @@ kit::Color CardStyle::palette(const std::string& text) {
     return kit::Color(colors[sum % 8]);
 }
 
-const std::vector<kit::NamedColor>& CardStyle::namedColors() { return kit::namedColors(); }
+const std::vector<kit::NamedColor>& CardStyle::namedColors() {
+    return kit::namedColors();
+}
 
-kit::Color CardStyle::cardBody() { return kit::Color(kit::ColorToken::CardBody); }
+kit::Color CardStyle::cardBody() {
+    return kit::Color(kit::ColorToken::CardBody);
+}
 
 std::string CardStyle::path(const core::ClipFolder& folder) {
     const auto& folders = loadedFolders();
-    std::vector<std::string> names{folder.name};
-    std::set<int64_t> seen{folder.id};
+    std::vector<const std::string*> names{&folder.name};  // from the pinboard up
+    std::unordered_set<int64_t> seen{folder.id};
     std::optional<int64_t> parent = folder.parentId;
     while (parent && seen.insert(*parent).second) {
         const core::ClipFolder* up = folderById(folders, *parent);
         if (!up) break;
-        names.insert(names.begin(), up->name);
+        names.push_back(&up->name);
         parent = up->parentId;
     }
     std::string joined;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i) joined += '/';
-        joined += names[i];
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        if (!joined.empty()) joined += '/';
+        joined += **it;
     }
     return joined;
 }
@@ -196,10 +199,12 @@ std::optional<CardStyle::Thumbnail> CardStyle::thumbnail(const std::string& path
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid() && std::max(size.width(), size.height()) > kThumbnailMaxPixels)
-        reader.setScaledSize(size.scaled(kThumbnailMaxPixels, kThumbnailMaxPixels, Qt::KeepAspectRatio));
+        reader.setScaledSize(
+            size.scaled(kThumbnailMaxPixels, kThumbnailMaxPixels, Qt::KeepAspectRatio));
     QImage image = reader.read();
     if (image.isNull()) return std::nullopt;
-    if (std::max(image.width(), image.height()) > kThumbnailMaxPixels)  // formats without scaled reads
+    if (std::max(image.width(), image.height()) >
+        kThumbnailMaxPixels)  // formats without scaled reads
         image = image.scaled(kThumbnailMaxPixels, kThumbnailMaxPixels, Qt::KeepAspectRatio,
                              Qt::SmoothTransformation);
     if (s.imageCache.size() > kImageCacheLimit) s.imageCache.clear();
@@ -209,8 +214,17 @@ std::optional<CardStyle::Thumbnail> CardStyle::thumbnail(const std::string& path
     return thumb;
 }
 
-void CardStyle::install(core::ClipStore* clipStore, platform::Workspace* workspace) {
+void CardStyle::install(core::ClipStore* clipStore, platform::Workspace* workspace,
+                        base::Executor* mainQueue) {
     State& s = state();
+    if (s.cacheObserver) base::NotificationCenter::defaultCenter().removeObserver(*s.cacheObserver);
+    s.cacheObserver.reset();
+    if (clipStore && mainQueue) {
+        // Cleared on every store change, on the main thread where the cards are drawn.
+        s.cacheObserver = base::NotificationCenter::defaultCenter().addObserver(
+            core::ClipStore::didChangeNotification, nullptr, mainQueue,
+            [](const base::Notification&) { state().folderCache.reset(); });
+    }
     s.store = clipStore;
     s.workspace = workspace;
     s.folderCache.reset();
@@ -220,8 +234,14 @@ void CardStyle::install(core::ClipStore* clipStore, platform::Workspace* workspa
     s.iconLookups = 0;
 }
 
-int CardStyle::folderLoads() { return state().folderLoads; }
-int CardStyle::iconLookups() { return state().iconLookups; }
-std::size_t CardStyle::cachedImages() { return state().imageCache.size(); }
+int CardStyle::folderLoads() {
+    return state().folderLoads;
+}
+int CardStyle::iconLookups() {
+    return state().iconLookups;
+}
+std::size_t CardStyle::cachedImages() {
+    return state().imageCache.size();
+}
 
 }  // namespace app

@@ -10,6 +10,7 @@
 #include <QRegion>
 #include <QWindow>
 
+#include "app/kit/KitServices.h"
 #include "app/kit/X11Support.h"
 
 namespace kit {
@@ -50,7 +51,7 @@ public:
             window_->removeEventFilter(this);
             panel_->activateWindow();
             if (x11::available()) {
-                x11::activateWindow(static_cast<x11::WindowId>(panel_->internalWinId()));
+                x11::activateOwnWindow(static_cast<x11::WindowId>(panel_->internalWinId()));
             }
             deleteLater();
         }
@@ -64,12 +65,13 @@ private:
 
 }  // namespace
 
-FloatingPanel::FloatingPanel(PanelKind kind, PanelLevel level)
+FloatingPanel::FloatingPanel(PanelKind kind, PanelLevel level, platform::Workspace* workspace)
     : QWidget(nullptr, flagsFor(kind)),
       kind_(kind),
       level_(kind == PanelKind::StatusPassive || kind == PanelKind::StatusClickable
                  ? PanelLevel::Status
-                 : level) {
+                 : level),
+      focus_(workspace ? workspace : kit::workspace()) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     if (kind_ != PanelKind::Key) setAttribute(Qt::WA_ShowWithoutActivating);
     if (kind_ == PanelKind::StatusPassive) setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -192,7 +194,17 @@ void FloatingPanel::closeEvent(QCloseEvent* event) {
     dismiss();
 }
 
+void FloatingPanel::setShape(std::optional<QRegion> region) {
+    shape_ = std::move(region);
+    updateMask();
+}
+
 void FloatingPanel::updateMask() {
+    if (shape_) {
+        const int m = shadowMargin();
+        setMask(shape_->translated(m, m));
+        return;
+    }
     if (translucent_ || cornerRadius_ <= 0) {
         clearMask();
         return;

@@ -4,7 +4,8 @@
 //
 // Kinds:
 // - Key: takes the keyboard while shown and, when it closes, gives the focus back to the window
-//   that was active when it showed (FocusHandBack).
+//   that was active when it showed (FocusHandBack, through the given Workspace or else the
+//   kit's installed one).
 // - NonKey: never takes the keyboard, also not on a click (the pill).
 // - StatusPassive: status level, lets every click through to the window below (the HUD).
 // - StatusClickable: status level, takes clicks without taking the focus (the capture toast).
@@ -25,6 +26,7 @@
 
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
 #include <QWidget>
 
 #include "app/kit/FocusHandBack.h"
@@ -40,7 +42,10 @@ class FloatingPanel : public QWidget {
     Q_OBJECT
 public:
     // Status kinds are always at status level; `level` applies to Key and NonKey panels.
-    explicit FloatingPanel(PanelKind kind, PanelLevel level = PanelLevel::Floating);
+    // `workspace` (borrowed, must outlive the panel) is what a Key panel hands the focus back
+    // through; none takes the kit's installed one (KitServices.h).
+    explicit FloatingPanel(PanelKind kind, PanelLevel level = PanelLevel::Floating,
+                           platform::Workspace* workspace = nullptr);
     ~FloatingPanel() override;
 
     PanelKind kind() const { return kind_; }
@@ -54,6 +59,10 @@ public:
     // The content's shape: a continuous rounded rectangle of this radius (0: square corners).
     void setCornerRadius(double radius);
     double cornerRadius() const { return cornerRadius_; }
+    // The window's shape in content coordinates: outside it nothing shows and clicks go through
+    // to the window below (the pill takes clicks only on its capsule and list). None: the
+    // rounded content rectangle, cut only when the window cannot be translucent.
+    void setShape(std::optional<QRegion> region);
     // A soft shadow around the content, painted only while translucency is available.
     void setShadow(std::optional<ShadowSpec> shadow);
 
@@ -73,9 +82,9 @@ public:
     void dismiss();
     bool isDismissed() const { return dismissed_; }
 
-    // The window that was active when this Key panel showed (another app's, or one of ours), for
-    // callers that must bring that app back before acting in it, as a paste does.
-    std::optional<std::uint32_t> previousActiveWindow() const { return focus_.remembered(); }
+    // The desktop's frontmost application when this Key panel showed, for callers that must
+    // bring it back before acting in it, as a paste does.
+    std::optional<platform::RunningApp> previousApp() const { return focus_.rememberedApp(); }
 
     // Whether the window is transparent outside its shape (decided when the panel is built).
     bool isTranslucent() const { return translucent_; }
@@ -104,6 +113,7 @@ private:
     bool dismissed_ = false;
     double cornerRadius_ = 0;
     std::optional<ShadowSpec> shadow_;
+    std::optional<QRegion> shape_;
     std::optional<Appearance> appearance_;
     QPointer<QWidget> content_;
     FocusHandBack focus_;

@@ -7,6 +7,8 @@
 #include <QVariantAnimation>
 
 #include "app/kit/DesktopSettings.h"
+#include "app/kit/KitServices.h"
+#include "platform/Workspace.h"
 
 namespace kit {
 
@@ -110,6 +112,7 @@ double Curve::valueAt(double seconds) const {
 }
 
 bool reduceMotion() {
+    if (platform::Workspace* ws = workspace()) return ws->reduceMotion();
     return !DesktopSettings::shared().animationsEnabled();
 }
 

@@ -3,9 +3,10 @@
 // duration, and damped springs given by response and damping fraction), the durations the views
 // use, and Reduce Motion.
 //
-// Reduce Motion is the desktop's animation switch (DesktopSettings::animationsEnabled), read at
-// every call of reduceMotion() and of animate(), never cached: under it every change is applied
-// at once and no animation object is made.
+// Reduce Motion is the installed Workspace's (KitServices.h), else the desktop's animation
+// switch (DesktopSettings::animationsEnabled), read at every call of reduceMotion() and of
+// animate(), never cached: under it every change is applied at once and no animation object is
+// made.
 //
 // `Curve` is a value. animate() runs on the main thread; the animation it returns is owned by
 // `owner` and ends with it.

@@ -23,10 +23,12 @@
 
 class QWidget;
 
+#include "platform/Appearance.h"
+
 namespace kit {
 
 // The appearance setting: follow the desktop, or force light or dark.
-enum class Appearance { System, Light, Dark };
+using Appearance = platform::Appearance;
 
 // "light" and "dark" (exact, lower case) force an appearance; any other text follows the system.
 Appearance appearanceFromString(const QString& value);

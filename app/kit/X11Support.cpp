@@ -85,6 +85,15 @@ void sendRootMessage(xcb_connection_t* c, xcb_window_t root, xcb_window_t window
                    reinterpret_cast<const char*>(&ev));
 }
 
+// Whether `window` still exists on the server.
+bool windowExists(WindowId window) {
+    xcb_connection_t* c = connection();
+    if (!c || window == 0) return false;
+    Reply<xcb_get_window_attributes_reply_t> r(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    return r != nullptr;
+}
+
 }  // namespace
 
 bool available() {
@@ -141,31 +150,8 @@ void setFloatingPanelProperties(WindowId window, WindowType type) {
     xcb_flush(c);
 }
 
-std::optional<WindowId> activeWindow() {
-    xcb_connection_t* c = connection();
-    if (!c) return std::nullopt;
-    const auto v =
-        property32(c, defaultScreen(c)->root, atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
-    if (v && !v->empty() && (*v)[0] != 0) return (*v)[0];
-    // No window manager: the input focus is the closest thing to an active window.
-    if (!windowManagerRunning()) {
-        Reply<xcb_get_input_focus_reply_t> f(
-            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-        if (f && f->focus > XCB_INPUT_FOCUS_POINTER_ROOT && f->focus != defaultScreen(c)->root)
-            return f->focus;
-    }
-    return std::nullopt;
-}
 
-bool windowExists(WindowId window) {
-    xcb_connection_t* c = connection();
-    if (!c || window == 0) return false;
-    Reply<xcb_get_window_attributes_reply_t> r(
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
-    return r != nullptr;
-}
-
-bool activateWindow(WindowId window) {
+bool activateOwnWindow(WindowId window) {
     xcb_connection_t* c = connection();
     if (!c || !windowExists(window)) return false;
     xcb_screen_t* screen = defaultScreen(c);

@@ -1,7 +1,7 @@
 #pragma once
-// The few X11 calls the kit's windows need, behind plain types: EWMH window states for floating
-// panels, the active window, activation of another client's window, and whether a compositing
-// manager runs. The xcb connection is Qt's own. Every call does nothing (or answers "no") when
+// The few X11 calls the kit's own windows need, behind plain types: EWMH window states for
+// floating panels, activating one of our panels, and whether a compositing or window manager
+// runs. Other applications' windows are the Workspace's business (platform/Workspace.h). The xcb connection is Qt's own. Every call does nothing (or answers "no") when
 // the application does not run on the xcb platform, as under QT_QPA_PLATFORM=offscreen.
 //
 // Free functions; main thread only (they share Qt's connection).
@@ -29,13 +29,10 @@ enum class WindowType { Utility, PopupMenu, Notification };
 // windows, out of the task bar and the pager, and of the given type.
 void setFloatingPanelProperties(WindowId window, WindowType type);
 
-// The client window the window manager reports as active, if any.
-std::optional<WindowId> activeWindow();
-// Whether `window` still exists on the server.
-bool windowExists(WindowId window);
-// Asks the window manager to activate `window` (as a pager would, so that focus-stealing
-// prevention lets it through); without a window manager raises it and gives it the input focus.
-bool activateWindow(WindowId window);
+// Asks the window manager to activate our own `window` (as a pager would, so that
+// focus-stealing prevention lets it through); without a window manager raises it and gives it
+// the input focus.
+bool activateOwnWindow(WindowId window);
 
 // The atom names in a window's _NET_WM_STATE and its _NET_WM_DESKTOP, for tests.
 std::vector<std::string> netWmState(WindowId window);

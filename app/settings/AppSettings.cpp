@@ -5,20 +5,27 @@
 #include <limits>
 #include <utility>
 
-#include "app/settings/AppDefaults.h"
-#include "app/settings/LoginItems.h"
 #include "base/DefaultsStore.h"
 #include "base/Log.h"
+#include "base/Shared.h"
 #include "core/ClipStore.h"
 #include "core/SecretDetector.h"
+#include "platform/LoginItems.h"
 
 namespace app {
 
+namespace {
+base::Installed<AppSettings> gShared{"AppSettings"};
+}
+
 AppSettings& AppSettings::shared() {
-    static AutostartLoginItems* loginItems = new AutostartLoginItems();
-    static AppSettings* instance =
-        new AppSettings(AppDefaults::store(), core::ClipStore::shared(), *loginItems);
-    return *instance;
+    return gShared.get();
+}
+bool AppSettings::isInstalled() {
+    return gShared.isInstalled();
+}
+void AppSettings::install(AppSettings* settings) {
+    gShared.install(settings);
 }
 
 const std::vector<std::string>& AppSettings::defaultIgnoredBundleIds() {
@@ -57,7 +64,7 @@ const std::vector<std::string>& AppSettings::defaultIgnoredBundleIds() {
 }
 
 AppSettings::AppSettings(base::DefaultsStore& defaults, core::ClipStore& store,
-                         LoginItems& loginItems)
+                         platform::LoginItems& loginItems)
     : defaults_(defaults), store_(store), loginItems_(loginItems) {
     // Reading order as the settings were declared; nothing is saved or applied here.
     capturePaused_ = false;
@@ -119,7 +126,11 @@ void AppSettings::setSecretAutoExpiry(bool value) {
 
 void AppSettings::setLaunchAtLogin(bool value) {
     launchAtLogin_ = value;
-    applyLaunchAtLogin();
+    if (const auto error = applyLaunchAtLogin()) {
+        // Keeping the assigned value would show a switch in a state the desktop does not have.
+        launchAtLogin_ = loginItems_.isEnabled();
+        emit launchAtLoginFailed(QString::fromStdString(*error));
+    }
     changed("launchAtLogin");
 }
 
@@ -157,7 +168,7 @@ void AppSettings::setAccentColorName(std::string value) {
         base::logf("could not save the setting {}", accentColorNameKey);
     }
     // The theme paints with the accent it holds; views repaint on settingChanged.
-    kit::setAccentName(QString::fromStdString(accentColorName_));
+    applyAppearance();
     changed(accentColorNameKey);
 }
 
@@ -200,25 +211,22 @@ void AppSettings::setICloudSync(bool value) {
     changed(iCloudSyncKey);
 }
 
-std::optional<kit::Appearance> AppSettings::appearance() const {
-    return kit::windowAppearance(
-        kit::appearanceFromString(QString::fromStdString(appearanceMode_)));
+std::optional<platform::Appearance> AppSettings::appearance() const {
+    if (appearanceMode_ == "light") return platform::Appearance::Light;
+    if (appearanceMode_ == "dark") return platform::Appearance::Dark;
+    return std::nullopt;
 }
 
 void AppSettings::applyAppearance() {
-    kit::setAccentName(QString::fromStdString(accentColorName_));
-    kit::applyAppearance(kit::appearanceFromString(QString::fromStdString(appearanceMode_)));
+    if (services_) services_->appearanceChanged(appearanceMode_, accentColorName_);
 }
 
-void AppSettings::applyLaunchAtLogin() {
-    const std::optional<std::string> error =
+std::optional<std::string> AppSettings::applyLaunchAtLogin() {
+    const base::Result<void> switched =
         launchAtLogin_ ? loginItems_.registerMainApp() : loginItems_.unregisterMainApp();
-    if (error) base::out("Launch at login unavailable: " + *error);
-}
-
-QColor AppSettings::accentColor() const {
-    return kit::accentColor(QString::fromStdString(accentColorName_),
-                            kit::Theme::current().isDark());
+    if (switched) return std::nullopt;
+    base::out("Launch at login unavailable: " + switched.error().message);
+    return switched.error().message;
 }
 
 }  // namespace app

@@ -11,22 +11,23 @@
 // changes nothing.
 //
 // The hooks that start or stop a service (keyword expansion, the pill, the screenshot watcher,
-// sync) call the SettingsServices given to setServices(); without one they do nothing.
+// sync) and apply the appearance call the SettingsServices given to setServices(); without one
+// they do nothing. The settings are values only: the UI kit is the services' business.
 //
-// An identity; one instance per process (shared()), created on first use and never destroyed;
-// tests build their own over their own collaborators. Main thread only; no lock. Views observe
-// it through settingChanged(), emitted after every assignment and its hook.
+// An identity; one instance per process, built and installed by the composition root
+// (AppServices) and never destroyed; tests build their own over their own collaborators. Main
+// thread only; no lock. Views observe it through settingChanged(), emitted after every assignment
+// and its hook.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <QColor>
 #include <QObject>
 #include <QString>
 
-#include "app/kit/Theme.h"
+#include "platform/Appearance.h"
 
 namespace base {
 class DefaultsStore;
@@ -34,16 +35,22 @@ class DefaultsStore;
 namespace core {
 class ClipStore;
 }
+namespace platform {
+class LoginItems;
+}
 
 namespace app {
-
-class LoginItems;
 
 // What the service settings switch on and off; filled by the application once its services
 // exist. Each is called after the new value has been saved, on every assignment.
 class SettingsServices {
 public:
     virtual ~SettingsServices() = default;
+    // Makes `appearanceMode` ("light", "dark", else the desktop's) and the accent named
+    // `accentName` the process-wide ones that windows paint with; called by applyAppearance()
+    // and by every assignment of either setting.
+    virtual void appearanceChanged(const std::string& appearanceMode,
+                                   const std::string& accentName) = 0;
     virtual void keywordExpansionChanged(bool on) = 0;
     virtual void floatingPillChanged(bool on) = 0;
     virtual void screenshotFilesChanged(bool on) = 0;
@@ -69,18 +76,20 @@ public:
 
     static constexpr int64_t defaultMaxHistoryItems = 10000;
 
-    // The instance over AppDefaults::store(), ClipStore::shared() and the autostart entry.
+    // The installed instance; asking before installation ends the process with a message.
     static AppSettings& shared();
+    static bool isInstalled();
+    // nullptr uninstalls (tests). The caller keeps ownership.
+    static void install(AppSettings* settings);
 
     // The collaborators must outlive the object.
-    AppSettings(base::DefaultsStore& defaults, core::ClipStore& store, LoginItems& loginItems);
+    AppSettings(base::DefaultsStore& defaults, core::ClipStore& store,
+                platform::LoginItems& loginItems);
     ~AppSettings() override;
 
     // The default ignored apps: password managers and the system keychain, by their macOS
     // bundle ids and the ids the same and other common password managers have on Linux.
     static const std::vector<std::string>& defaultIgnoredBundleIds();
-    // The nine accent choices in the order the settings form shows them (the theme's table).
-    static const std::vector<kit::NamedColor>& accents() { return kit::accents(); }
 
     base::DefaultsStore& defaults() const { return defaults_; }
 
@@ -121,22 +130,22 @@ public:
 
     // Light for "light", dark for "dark", none (follow the desktop) for anything else. Every
     // window builder takes its appearance from here.
-    std::optional<kit::Appearance> appearance() const;
-    // Makes the appearance and the accent the theme's process-wide ones, which repaints the
-    // application and every window it has; windows built later take them when they are built.
-    // Before the application object exists only the theme's state is set.
+    std::optional<platform::Appearance> appearance() const;
+    // Hands the appearance and the accent to the services (appearanceChanged), which make them
+    // the process-wide ones: the application and every window it has repaint, and windows built
+    // later take them when they are built.
     void applyAppearance();
     // Registers or unregisters the autostart entry after launchAtLogin; a failure prints
-    // "Launch at login unavailable: " and the reason on standard output and changes nothing else.
-    void applyLaunchAtLogin();
-    // The colour of the accent named accentColorName (exact match), else the desktop's accent,
-    // in the theme's present light or dark form.
-    QColor accentColor() const;
+    // "Launch at login unavailable: " and the reason on standard output and returns the reason.
+    std::optional<std::string> applyLaunchAtLogin();
 
 signals:
     // After every assignment of the setting with this key (the property's name for the three
     // settings without a defaults key).
     void settingChanged(const QString& key);
+    // A change of launchAtLogin could not be made; launchAtLogin() then holds the real state
+    // again. Emitted before the settingChanged of that assignment.
+    void launchAtLoginFailed(const QString& reason);
 
 private:
     void saveBool(const char* key, bool value);
@@ -144,7 +153,7 @@ private:
 
     base::DefaultsStore& defaults_;
     core::ClipStore& store_;
-    LoginItems& loginItems_;
+    platform::LoginItems& loginItems_;
     SettingsServices* services_ = nullptr;
 
     int64_t maxHistoryItems_ = defaultMaxHistoryItems;

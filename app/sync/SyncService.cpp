@@ -440,7 +440,7 @@ void SyncService::applyFolder(const Record& record, syncing::SyncEngine& engine)
     const double modifiedAt = record.date("modifiedAt").value_or(clock_.now());
     const auto before = store_.anyFolder(record.uuid);
     if (before && parentUuid && modifiedAt > before->modifiedAt) breakLoop(*before, *parentUuid);
-    store_.applyRemoteFolder(record.uuid, name, parentUuid, modifiedAt);
+    store_.applyRemoteFolder({record.uuid, name, parentUuid, modifiedAt});
     const bool parentKnown = !parentUuid || store_.anyFolder(*parentUuid).has_value();
     if (!parentKnown) awaitParent(record.uuid, "folder", *parentUuid, modifiedAt);
 
@@ -506,8 +506,8 @@ void SyncService::applyClip(const Record& record, syncing::SyncEngine& engine) {
     const bool pinned = record.integer("pinned") == 1;
 
     const auto before = store_.clipByUuid(record.uuid);
-    store_.applyRemoteClip(record.uuid, kind, text, createdAt, modifiedAt, sourceApp, pinned, name,
-                           keyword, folderUuid, tags, imageData);
+    store_.applyRemoteClip({record.uuid, kind, text, createdAt, modifiedAt, sourceApp, pinned, name,
+                            keyword, folderUuid, tags, imageData});
     const bool folderKnown = !folderUuid || store_.anyFolder(*folderUuid).has_value();
     if (!folderKnown) awaitParent(record.uuid, "clip", *folderUuid, modifiedAt);
 

@@ -6,20 +6,20 @@
 
 namespace platform::fake {
 
-bool FakeDirectoryWatcher::start(const std::string& path, Handler handler) {
+base::Result<void> FakeDirectoryWatcher::start(const std::string& path, Handler handler) {
     stop();
     ++startCount_;
-    std::error_code ec;
-    if (failNextStart_ || !std::filesystem::is_directory(path, ec)) {
+    if (failNextStart_) {
         failNextStart_ = false;
-        error_ = "cannot watch " + path;
-        return false;
+        return base::Error{base::ErrorCode::io, "cannot watch " + path};
     }
-    error_.clear();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(path, ec))
+        return base::Error{base::ErrorCode::notFound, "cannot watch " + path + ": not a folder"};
     path_ = path;
     handler_ = std::move(handler);
     watching_ = true;
-    return true;
+    return {};
 }
 
 void FakeDirectoryWatcher::stop() {

@@ -14,10 +14,9 @@ namespace platform::fake {
 
 class FakeDirectoryWatcher final : public DirectoryWatcher {
 public:
-    bool start(const std::string& path, Handler handler) override;
+    base::Result<void> start(const std::string& path, Handler handler) override;
     void stop() override;
     bool isWatching() const override { return watching_; }
-    std::string error() const override { return error_; }
     bool isBeingWritten(const std::string& name) const override { return writing_.count(name) > 0; }
 
     // --- test controls ---
@@ -32,7 +31,6 @@ public:
 private:
     Handler handler_;
     std::string path_;
-    std::string error_;
     std::set<std::string> writing_;
     bool watching_ = false;
     bool failNextStart_ = false;

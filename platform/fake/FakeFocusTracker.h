@@ -1,11 +1,15 @@
 #pragma once
 // Scripted focus for tests: the test says which element has the focus and where its caret is.
-// Nothing is reported while stopped, as the real tracker knows nothing then. Also a scripted
+// Nothing is reported while stopped, as the real tracker knows nothing then. The text geometry
+// request answers from the scripted selection, range bounds and extents, and records which ranges
+// it was asked for, in order. Also a scripted
 // SecureInputProbe for the monitor's tests.
 //
 // Identity types; main thread only.
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/FocusTracker.h"
 #include "platform/SecureInputProbe.h"
@@ -27,7 +31,45 @@ public:
         return running_ && focused_ ? caret_ : std::nullopt;
     }
 
+    std::optional<FocusedTextGeometry> focusedTextGeometry() override {
+        ++geometryRequests_;
+        if (!running_ || !focused_ || !answers_) return std::nullopt;
+        FocusedTextGeometry geometry;
+        geometry.pid = focused_->pid;
+        geometry.selection = selection_;
+        if (selection_) {
+            for (const TextRange& range : caretCandidateRanges(*selection_)) {
+                rangesAsked_.push_back(range);
+                std::optional<ScreenRectF> bounds;
+                for (const auto& [known, rect] : rangeBounds_) {
+                    if (known == range) bounds = rect;
+                }
+                geometry.rangeBounds.emplace_back(range, bounds);
+            }
+        }
+        geometry.elementExtents = extents_;
+        return geometry;
+    }
+
     // --- test controls ---
+    // The selected range, or the caret as (offset, 0); none: no text.
+    void setSelection(std::optional<TextRange> selection) { selection_ = selection; }
+    // What the application answers for the bounds of `range` (none: no rectangle).
+    void setRangeBounds(TextRange range, std::optional<ScreenRectF> bounds) {
+        for (auto& entry : rangeBounds_) {
+            if (entry.first == range) {
+                entry.second = bounds;
+                return;
+            }
+        }
+        rangeBounds_.emplace_back(range, bounds);
+    }
+    void setElementExtents(std::optional<ScreenRect> extents) { extents_ = extents; }
+    // When false, the application never answers (the request times out).
+    void setAnswers(bool answers) { answers_ = answers; }
+    const std::vector<TextRange>& rangesAsked() const { return rangesAsked_; }
+    int geometryRequests() const { return geometryRequests_; }
+    void clearRangesAsked() { rangesAsked_.clear(); }
     void setAvailable(bool available) { available_ = available; }
     void setFocused(std::optional<FocusedElement> element) { focused_ = std::move(element); }
     void setCaret(std::optional<ScreenRect> caret) { caret_ = caret; }
@@ -37,6 +79,12 @@ private:
     bool running_ = false;
     std::optional<FocusedElement> focused_;
     std::optional<ScreenRect> caret_;
+    std::optional<TextRange> selection_;
+    std::vector<std::pair<TextRange, std::optional<ScreenRectF>>> rangeBounds_;
+    std::optional<ScreenRect> extents_;
+    bool answers_ = true;
+    std::vector<TextRange> rangesAsked_;
+    int geometryRequests_ = 0;
 };
 
 class FakeSecureInputProbe final : public SecureInputProbe {

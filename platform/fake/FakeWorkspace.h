@@ -25,6 +25,10 @@ public:
 
     std::optional<RunningApp> frontmostApp() override { return frontmost_; }
     bool thisProgramIsActive() override { return ownActive_; }
+    std::optional<std::uint64_t> activeOwnWindow() override {
+        if (!ownActive_) return std::nullopt;
+        return ownWindow_;
+    }
     bool isThisProgram(const RunningApp& app) const override { return app.pid == ownPid_; }
     bool activate(const RunningApp& app) override;
     std::optional<std::string> iconForAppId(const std::string& appId) override;
@@ -37,7 +41,10 @@ public:
         ownActive_ = false;
     }
     // One of our windows takes the keyboard; the frontmost application stays what it was.
-    void setThisProgramActive(bool active) { ownActive_ = active; }
+    void setThisProgramActive(bool active, std::uint64_t window = 0) {
+        ownActive_ = active;
+        ownWindow_ = window;
+    }
     void setIcon(const std::string& appId, const std::string& icon) { icons_[appId] = icon; }
     void setReduceMotion(bool on) { reduceMotion_ = on; }
     void setWindowGone(std::uint64_t window) { goneWindows_.insert(window); }
@@ -49,6 +56,7 @@ private:
     std::int64_t ownPid_;
     std::optional<RunningApp> frontmost_;
     bool ownActive_ = false;
+    std::uint64_t ownWindow_ = 0;
     bool reduceMotion_ = false;
     std::map<std::string, std::string> icons_;
     std::set<std::uint64_t> goneWindows_;

@@ -3,6 +3,7 @@
 #include <atspi/atspi.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -52,6 +53,62 @@ std::optional<ScreenRect> characterRect(AtspiText* text, int offset) {
     AtspiRect* rect =
         atspi_text_get_character_extents(text, offset, ATSPI_COORD_TYPE_SCREEN, &error);
     clearError(error);
+    if (!rect) return std::nullopt;
+    ScreenRect result{rect->x, rect->y, rect->width, rect->height};
+    g_boxed_free(ATSPI_TYPE_RECT, rect);
+    return result;
+}
+
+std::optional<ScreenRectF> rangeRect(AtspiText* text, TextRange range) {
+    if (range.location < 0 || range.length < 0) return std::nullopt;
+    GError* error = nullptr;
+    AtspiRect* rect = nullptr;
+    if (range.length <= 1) {
+        rect =
+            atspi_text_get_character_extents(text, range.location, ATSPI_COORD_TYPE_SCREEN, &error);
+    } else {
+        rect = atspi_text_get_range_extents(text, range.location, range.location + range.length,
+                                            ATSPI_COORD_TYPE_SCREEN, &error);
+    }
+    clearError(error);
+    if (!rect) return std::nullopt;
+    // An empty range is the caret itself: the left edge of the character it stands before.
+    ScreenRectF result{static_cast<double>(rect->x), static_cast<double>(rect->y),
+                       range.length == 0 ? 0.0 : static_cast<double>(rect->width),
+                       static_cast<double>(rect->height)};
+    g_boxed_free(ATSPI_TYPE_RECT, rect);
+    return result;
+}
+
+// The selected range, else the caret as an empty range.
+std::optional<TextRange> selectionOf(AtspiText* text) {
+    GError* error = nullptr;
+    const int selections = atspi_text_get_n_selections(text, &error);
+    clearError(error);
+    if (selections > 0) {
+        if (AtspiRange* range = atspi_text_get_selection(text, 0, &error)) {
+            const int start = std::min(range->start_offset, range->end_offset);
+            const int end = std::max(range->start_offset, range->end_offset);
+            g_boxed_free(ATSPI_TYPE_RANGE, range);
+            clearError(error);
+            if (end > start && start >= 0) return TextRange{start, end - start};
+        }
+        clearError(error);
+    }
+    const int offset = atspi_text_get_caret_offset(text, &error);
+    const bool failed = error != nullptr;
+    clearError(error);
+    if (failed || offset < 0) return std::nullopt;
+    return TextRange{offset, 0};
+}
+
+std::optional<ScreenRect> extentsOf(AtspiAccessible* element) {
+    AtspiComponent* component = atspi_accessible_get_component_iface(element);
+    if (!component) return std::nullopt;
+    GError* error = nullptr;
+    AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error);
+    clearError(error);
+    g_object_unref(component);
     if (!rect) return std::nullopt;
     ScreenRect result{rect->x, rect->y, rect->width, rect->height};
     g_boxed_free(ATSPI_TYPE_RECT, rect);
@@ -227,6 +284,62 @@ std::optional<ScreenRect> AtspiFocusTracker::caretBounds() {
             }
             std::lock_guard lock(req.mutex);
             req.result = result;
+            req.answered = true;
+            req.done.notify_all();
+            return G_SOURCE_REMOVE;
+        },
+        held, [](gpointer data) { delete static_cast<std::shared_ptr<Request>*>(data); });
+    std::unique_lock lock(request->mutex);
+    if (!request->done.wait_for(lock, std::chrono::duration<double>(impl_->answerTimeout),
+                                [&] { return request->answered; })) {
+        return std::nullopt;
+    }
+    return request->result;
+}
+
+}  // namespace platform::x11
+
+namespace platform::x11 {
+
+std::optional<FocusedTextGeometry> AtspiFocusTracker::focusedTextGeometry() {
+    if (!impl_->running) return std::nullopt;
+    struct Request {
+        std::shared_ptr<Impl> impl;
+        std::mutex mutex;
+        std::condition_variable done;
+        bool answered = false;
+        std::optional<FocusedTextGeometry> result;
+    };
+    auto request = std::make_shared<Request>();
+    request->impl = impl_;
+    // As in caretBounds(): every read happens in one turn of the tracker thread, so the whole
+    // request shares one timeout, and the thread keeps its reference past a timeout here.
+    auto* held = new std::shared_ptr<Request>(request);
+    g_main_context_invoke_full(
+        impl_->context, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            auto& req = **static_cast<std::shared_ptr<Request>*>(data);
+            std::optional<FocusedTextGeometry> result;
+            if (AtspiAccessible* current = req.impl->current) {
+                FocusedTextGeometry geometry;
+                {
+                    std::lock_guard lock(req.impl->mutex);
+                    if (req.impl->focused) geometry.pid = req.impl->focused->pid;
+                }
+                if (AtspiText* text = atspi_accessible_get_text_iface(current)) {
+                    geometry.selection = selectionOf(text);
+                    if (geometry.selection) {
+                        for (const TextRange& range : caretCandidateRanges(*geometry.selection)) {
+                            geometry.rangeBounds.emplace_back(range, rangeRect(text, range));
+                        }
+                    }
+                    g_object_unref(text);
+                }
+                geometry.elementExtents = extentsOf(current);
+                result = std::move(geometry);
+            }
+            std::lock_guard lock(req.mutex);
+            req.result = std::move(result);
             req.answered = true;
             req.done.notify_all();
             return G_SOURCE_REMOVE;

@@ -9,7 +9,7 @@
 // an assistive tool). The tracker does not switch it on for the whole desktop.
 //
 // Identity type. start() and stop() on one thread (the main one); focused() from any thread;
-// caretBounds() waits at most `answerTimeout` seconds.
+// caretBounds() and focusedTextGeometry() each wait at most `answerTimeout` seconds.
 
 #include <memory>
 
@@ -29,6 +29,7 @@ public:
     bool isRunning() const override;
     std::optional<FocusedElement> focused() const override;
     std::optional<ScreenRect> caretBounds() override;
+    std::optional<FocusedTextGeometry> focusedTextGeometry() override;
 
 private:
     struct Impl;

@@ -16,13 +16,23 @@ namespace {
 constexpr uint32_t kAppeared = IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE;
 constexpr uint32_t kMask =
     kAppeared | IN_MODIFY | IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+base::Error failure(int code, const std::string& call) {
+    base::ErrorCode kind = base::ErrorCode::io;
+    // IN_ONLYDIR turns a file in place of the folder into ENOTDIR.
+    if (code == ENOENT || code == ENOTDIR) kind = base::ErrorCode::notFound;
+    // EMFILE and ENOSPC: the per-user limits on inotify instances and watches.
+    if (code == EACCES || code == EPERM || code == EMFILE || code == ENOSPC)
+        kind = base::ErrorCode::unavailable;
+    return {kind, call + std::strerror(code)};
+}
+
 }  // namespace
 
 struct InotifyDirectoryWatcher::Impl {
     int fd = -1;
     std::unique_ptr<QSocketNotifier> notifier;
     Handler handler;
-    std::string error;
     std::set<std::string> writing;
 
     void close() {
@@ -72,18 +82,14 @@ InotifyDirectoryWatcher::~InotifyDirectoryWatcher() {
     impl_->close();
 }
 
-bool InotifyDirectoryWatcher::start(const std::string& path, Handler handler) {
+base::Result<void> InotifyDirectoryWatcher::start(const std::string& path, Handler handler) {
     impl_->close();
-    impl_->error.clear();
     const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd < 0) {
-        impl_->error = std::string("inotify_init1: ") + std::strerror(errno);
-        return false;
-    }
+    if (fd < 0) return failure(errno, "inotify_init1: ");
     if (::inotify_add_watch(fd, path.c_str(), kMask) < 0) {
-        impl_->error = "inotify_add_watch " + path + ": " + std::strerror(errno);
+        const int saved = errno;
         ::close(fd);
-        return false;
+        return failure(saved, "inotify_add_watch " + path + ": ");
     }
     impl_->fd = fd;
     impl_->handler = std::move(handler);
@@ -95,7 +101,7 @@ bool InotifyDirectoryWatcher::start(const std::string& path, Handler handler) {
                          Handler call = impl->handler;
                          call();
                      });
-    return true;
+    return {};
 }
 
 void InotifyDirectoryWatcher::stop() {
@@ -104,10 +110,6 @@ void InotifyDirectoryWatcher::stop() {
 
 bool InotifyDirectoryWatcher::isWatching() const {
     return impl_->fd >= 0;
-}
-
-std::string InotifyDirectoryWatcher::error() const {
-    return impl_->error;
 }
 
 bool InotifyDirectoryWatcher::isBeingWritten(const std::string& name) const {

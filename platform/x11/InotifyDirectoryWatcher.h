@@ -19,10 +19,9 @@ public:
     InotifyDirectoryWatcher(const InotifyDirectoryWatcher&) = delete;
     InotifyDirectoryWatcher& operator=(const InotifyDirectoryWatcher&) = delete;
 
-    bool start(const std::string& path, Handler handler) override;
+    base::Result<void> start(const std::string& path, Handler handler) override;
     void stop() override;
     bool isWatching() const override;
-    std::string error() const override;
     bool isBeingWritten(const std::string& name) const override;
 
 private:

@@ -189,6 +189,7 @@ struct X11Workspace::Impl {
     std::optional<RunningApp> last;
     xcb_window_t lastActive = 0;
     bool ownActive = false;
+    xcb_window_t ownActiveWindow = 0;
     std::int64_t ownPid = ::getpid();
 
     xcb_atom_t activeWindow = 0, wmPid = 0, utf8 = 0, gtkAppId = 0, kdeDesktopFile = 0,
@@ -357,7 +358,10 @@ struct X11Workspace::Impl {
         if (!windowExists(w)) return;
         auto pid = cardinal(w, wmPid, XCB_ATOM_CARDINAL);
         ownActive = pid && std::int64_t(*pid) == ownPid;
-        if (ownActive) return;
+        if (ownActive) {
+            ownActiveWindow = w;
+            return;
+        }
         lastActive = w;
         last = describe(w);
     }
@@ -411,6 +415,13 @@ bool X11Workspace::thisProgramIsActive() {
     impl_->drain();
     impl_->update();
     return impl_->ownActive;
+}
+
+std::optional<std::uint64_t> X11Workspace::activeOwnWindow() {
+    impl_->drain();
+    impl_->update();
+    if (!impl_->ownActive) return std::nullopt;
+    return impl_->ownActiveWindow;
 }
 
 bool X11Workspace::isThisProgram(const RunningApp& app) const {

@@ -42,6 +42,7 @@ public:
 
     std::optional<RunningApp> frontmostApp() override;
     bool thisProgramIsActive() override;
+    std::optional<std::uint64_t> activeOwnWindow() override;
     bool isThisProgram(const RunningApp& app) const override;
     bool activate(const RunningApp& app) override;
     std::optional<std::string> iconForAppId(const std::string& appId) override;

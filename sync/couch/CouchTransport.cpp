@@ -345,7 +345,7 @@ Result<FetchPage> CouchTransport::fetchChanges(const std::string& token, int lim
             auto path = download(id, record.value().tag);
             if (path) {
                 std::get<ImageFile>(record.value().fields[kImageAttachment]).path = path.value();
-            } else if (path.error().code == ErrorCode::invalidArgument) {
+            } else if (path.error().kind == ErrorCode::invalidArgument) {
                 record = path.error();
             } else {
                 return path.error();  // the page again, later
@@ -367,7 +367,7 @@ Result<std::optional<Record>> CouchTransport::fetchServerRecord(const std::strin
     if (reply.status != 200) return reply.error("record");
     auto record = readDocument(reply.body, true);
     if (!record) {
-        if (record.error().code == ErrorCode::unavailable) return record.error();
+        if (record.error().kind == ErrorCode::unavailable) return record.error();
         return makeError(ErrorCode::badResponse, "record: " + record.error().message);
     }
     return std::optional<Record>(std::move(record.value()));

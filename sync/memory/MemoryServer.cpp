@@ -304,8 +304,8 @@ Result<FetchPage> MemoryTransport::fetchChanges(const std::string& token, int li
         }
         auto record = readLocked(id, document, true);
         if (!record) {
-            if (record.error().code == ErrorCode::unavailable ||
-                record.error().code == ErrorCode::io)
+            if (record.error().kind == ErrorCode::unavailable ||
+                record.error().kind == ErrorCode::io)
                 return record.error();
             base::logf("sync: skipped a record from the server ({})", record.error().message);
             ++page.skipped;

@@ -69,7 +69,8 @@ TEST_F(ClipStoreFoldersTest, PathsWithoutALevelStoreNothing) {
 // the id of some earlier row.
 TEST_F(ClipStoreFoldersTest, FolderNamedWhoseInsertFailsYieldsAnUnsavedValue) {
     const ClipFolder work = store->folder("Work");
-    store->createSnippet("s", "t");  // the connection's last row id is now a clip's
+    store->createSnippet(
+        {.name = "s", .text = "t"});  // the connection's last row id is now a clip's
     raw().exec(
         "CREATE TRIGGER refuse BEFORE INSERT ON folders BEGIN SELECT RAISE(ABORT, 'no'); END;");
     takePosts();
@@ -193,7 +194,7 @@ TEST_F(ClipStoreFoldersTest, DescendantsAndCounts) {
     const int64_t a = *byId(b).parentId;
     const ClipFolder other = store->folder("A/Other");
     store->setFolder(store->insert("h1", ClipKind::text)->id, a);
-    store->createSnippet("s", "snippet", std::nullopt, a);
+    store->createSnippet({.name = "s", .text = "snippet", .folderId = a});
     const int64_t gone = store->insert("gone", ClipKind::text)->id;
     store->setFolder(gone, a);
     store->deleteClip(gone);

@@ -9,6 +9,7 @@
 #include <unicode/timezone.h>
 
 #include "StoreFixture.h"
+#include "bench/RealisticCorpus.h"
 
 namespace core::testing {
 namespace {
@@ -35,7 +36,7 @@ TEST_F(ClipStoreQueryTest, HistoryAndSnippetListsOrder) {
     store->deleteClip(c);
     auto snippet = [&](const char* name, const char* text, std::optional<int64_t> folder) {
         clock.advance(1);
-        store->createSnippet(name, text, std::nullopt, folder);
+        store->createSnippet({.name = name, .text = text, .folderId = folder});
     };
     snippet("beta", "s1", 2);
     snippet("Alpha", "s2", 2);
@@ -60,8 +61,8 @@ TEST_F(ClipStoreQueryTest, LookupsFindDeletedClipsAndKeywordsMatchExactly) {
     EXPECT_FALSE(store->clipByUuid("no such uuid"));
     EXPECT_FALSE(store->clip(12345));
 
-    store->createSnippet("Sig", "Regards", std::string(":sig"));
-    store->createSnippet("Caf", "x", std::string("caf\u00e9"));
+    store->createSnippet({.name = "Sig", .text = "Regards", .keyword = std::string(":sig")});
+    store->createSnippet({.name = "Caf", .text = "x", .keyword = std::string("caf\u00e9")});
     EXPECT_EQ(store->snippetForKeyword(":sig")->text, "Regards");
     EXPECT_FALSE(store->snippetForKeyword(":SIG"));
     EXPECT_FALSE(store->snippetForKeyword(":sig "));
@@ -72,8 +73,8 @@ TEST_F(ClipStoreQueryTest, LookupsFindDeletedClipsAndKeywordsMatchExactly) {
 TEST_F(ClipStoreQueryTest, EmptyQueryIsSnippetsThenHistory) {
     add("one");
     add("two");
-    store->createSnippet("b", "snip b");
-    store->createSnippet("a", "snip a");
+    store->createSnippet({.name = "b", .text = "snip b"});
+    store->createSnippet({.name = "a", .text = "snip a"});
     EXPECT_EQ(texts(store->search("", 1)), (std::vector<std::string>{"snip a", "snip b", "two"}));
 }
 
@@ -117,7 +118,7 @@ TEST_F(ClipStoreQueryTest, FullTextOrderIsSnippetsPinnedNewest) {
     const int64_t old = add("word old");
     add("word new");
     store->setPinned(old, true);
-    store->createSnippet("zz", "word snippet");
+    store->createSnippet({.name = "zz", .text = "word snippet"});
     add("other");
     store->deleteClip(add("word deleted"));
     EXPECT_EQ(texts(store->search("word", 50)),
@@ -135,7 +136,7 @@ TEST_F(ClipStoreQueryTest, FullTextOrderEqualsASortOfAllMatches) {
         std::string text =
             std::string(words[random() % 3]) + " " + words[random() % 3] + " n" + std::to_string(i);
         if (random() % 40 == 0)
-            store->createSnippet("s" + std::to_string(i), text);
+            store->createSnippet({.name = "s" + std::to_string(i), .text = text});
         else
             add(text);
     }
@@ -192,11 +193,123 @@ TEST_F(ClipStoreQueryTest, FullTextOrderEqualsASortOfAllMatches) {
     sqlite3_close(db);
 }
 
+// The same comparison over realistic text: a corpus of prose, URLs, code, addresses and
+// commands, with clips whose times run against their ids (from sync), pinned, deleted and
+// snippets, searched with words, phrases, prefixes of every length and letters.
+TEST_F(ClipStoreQueryTest, FullTextOnRealisticTextEqualsThePlainStatement) {
+    for (uint32_t seed : {3u, 11u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        close();
+        fs::remove_all(directory / "quorvel.db");
+        fs::remove_all(directory / "quorvel.db-wal");
+        fs::remove_all(directory / "quorvel.db-shm");
+        open();
+        quorvel::corpus::RealisticCorpus corpus(seed);
+        constexpr int kClips = 6000;  // enough for common words to pass the first read of ids
+        for (int i = 0; i < kClips; ++i) {
+            clock.advance(1);
+            // Snippet names no query contains, so that only the full-text part adds them.
+            if (corpus.uniform(0, 199) == 0)
+                store->createSnippet({.name = "\xC2\xA7\xC2\xA7", .text = corpus.clip()});
+            else
+                store->insert(corpus.clip() + " #" + std::to_string(i), ClipKind::text);
+        }
+        std::string script = "BEGIN;";
+        for (int i = 1; i <= kClips; ++i) {
+            script += "UPDATE clips SET created_at = " +
+                      std::to_string(corpus.uniform(0, 29) == 0
+                                         ? 20000.5 + corpus.uniform(0, 1e6) + i * 1e-5
+                                         : 1000.0 + i);
+            if (corpus.uniform(0, 99) == 0) script += ", pinned = 1";
+            if (corpus.uniform(0, 19) == 0) script += ", deleted = 1";
+            script += " WHERE id = " + std::to_string(i) + ";";
+        }
+        raw().exec(script + "COMMIT;");
+
+        std::vector<std::string> queries = {"t",       "c",      "con",        "the",
+                                            "https",   "com",    "git commit", "const",
+                                            "the con", "of the", "e",          "zz"};
+        for (int n = 0; n < 40; ++n) {
+            std::string query;
+            for (int words = corpus.uniform(1, 3); words > 0; --words) {
+                std::string word = corpus.randomWord();
+                word = word.substr(0, corpus.uniform(1, static_cast<int>(word.size())));
+                query += (query.empty() ? "" : " ") + word;
+            }
+            queries.push_back(query);
+        }
+        sqlite3* db = nullptr;
+        sqlite3_open(store->databaseURL().c_str(), &db);
+        for (const auto& query : queries) {
+            for (int limit : {1, 50, 200, 10000}) {
+                std::string match;
+                size_t start = 0;
+                while (start <= query.size()) {
+                    size_t space = query.find(' ', start);
+                    if (space == std::string::npos) space = query.size();
+                    if (space > start)
+                        match += (match.empty() ? "" : " ") +
+                                 ("\"" + query.substr(start, space - start) + "\"*");
+                    start = space + 1;
+                }
+                sqlite3_stmt* statement = nullptr;
+                sqlite3_prepare_v2(
+                    db,
+                    ("SELECT c.id FROM clips_fts f JOIN clips c ON c.id = f.rowid WHERE "
+                     "clips_fts MATCH ? AND c.deleted = 0 ORDER BY (c.name IS NOT NULL) DESC, "
+                     "c.pinned DESC, c.created_at DESC LIMIT " +
+                     std::to_string(limit))
+                        .c_str(),
+                    -1, &statement, nullptr);
+                sqlite3_bind_text(statement, 1, match.c_str(), -1, SQLITE_TRANSIENT);
+                std::vector<int64_t> expected;
+                while (sqlite3_step(statement) == SQLITE_ROW)
+                    expected.push_back(sqlite3_column_int64(statement, 0));
+                sqlite3_finalize(statement);
+                std::vector<int64_t> found;
+                for (const auto& item : store->search(query, limit)) found.push_back(item.id);
+                EXPECT_EQ(found, expected) << "\"" << query << "\" limit " << limit;
+            }
+        }
+        sqlite3_close(db);
+    }
+}
+
+// A pasted paragraph searches by its first 32 distinct words, each cut at 128 bytes; a word
+// repeated for kilobytes counts once. Typed queries keep their results.
+TEST_F(ClipStoreQueryTest, LongQueriesAreBoundedByDistinctWords) {
+    std::string paragraph;
+    for (int i = 0; i < 40; ++i) paragraph += (i ? " w" : "w") + std::to_string(i);
+    const int64_t whole = add(paragraph);
+    const int64_t first32 = add(paragraph.substr(0, paragraph.find(" w32")));
+    add("w1 w2 unrelated");
+    // All 40 words: only the first 32 count, so the clip with those alone is found too.
+    auto ids = [](const std::vector<ClipItem>& items) {
+        std::set<int64_t> result;
+        for (const auto& item : items) result.insert(item.id);
+        return result;
+    };
+    EXPECT_EQ(ids(store->search(paragraph, 200)), (std::set<int64_t>{whole, first32}));
+    // One word repeated 8,000 times is that word.
+    std::string repeated;
+    for (int i = 0; i < 8000; ++i) repeated += "w39 ";
+    EXPECT_EQ(ids(store->search(repeated, 200)), std::set<int64_t>{whole});
+    // A word longer than the cut matches as the prefix it is cut to.
+    const std::string longWord(200, 'x');
+    const int64_t prefix = add(longWord.substr(0, 128) + "yz");
+    EXPECT_EQ(ids(store->search(longWord, 200)), std::set<int64_t>{prefix});
+    // Ordinary queries are untouched: both words must occur, a repeated one counts once.
+    EXPECT_EQ(ids(store->search("w1 unrelated", 200)), std::set<int64_t>{3});
+    EXPECT_EQ(ids(store->search("w39 w39 w0", 200)), std::set<int64_t>{whole});
+}
+
 TEST_F(ClipStoreQueryTest, SnippetMatchesGoInFrontInReverseListOrder) {
-    store->createSnippet("Alpha sig", "first body");
-    store->createSnippet("Beta sig", "second body");
-    store->createSnippet("Gamma", "sig in body");              // found by the full-text part: stays
-    store->createSnippet("Delta", "x", std::string(";SIGN"));  // keyword, lower-cased
+    store->createSnippet({.name = "Alpha sig", .text = "first body"});
+    store->createSnippet({.name = "Beta sig", .text = "second body"});
+    store->createSnippet(
+        {.name = "Gamma", .text = "sig in body"});  // found by the full-text part: stays
+    store->createSnippet(
+        {.name = "Delta", .text = "x", .keyword = std::string(";SIGN")});  // keyword, lower-cased
     add("sig plain");
     EXPECT_EQ(
         texts(store->search("SIG", 2)),
@@ -222,7 +335,7 @@ TEST_F(ClipStoreQueryTest, TagMatchesGoInFrontOldestFirst) {
 
 TEST_F(ClipStoreQueryTest, ResultMayExceedTheLimitButHoldsNoClipTwice) {
     for (int i = 0; i < 3; ++i) add("note " + std::to_string(i), {"note"});
-    store->createSnippet("note snippet", "body");
+    store->createSnippet({.name = "note snippet", .text = "body"});
     const auto result = store->search("note", 2);
     EXPECT_EQ(result.size(), 3u);
     std::set<int64_t> ids;
@@ -233,7 +346,7 @@ TEST_F(ClipStoreQueryTest, ResultMayExceedTheLimitButHoldsNoClipTwice) {
 TEST_F(ClipStoreQueryTest, HostileQueriesChangeNothing) {
     add("keep me", {"t"});
     clock.advance(1);
-    store->createSnippet("s", "snippet");
+    store->createSnippet({.name = "s", .text = "snippet"});
     std::string manyWords;
     for (int i = 0; i < 10000; ++i) manyWords += "w" + std::to_string(i) + " ";
     const std::string queries[] = {
@@ -272,10 +385,11 @@ TEST_F(ClipStoreQueryTest, TagCountsIncludeDeletedClipsOtherCountsDoNot) {
     EXPECT_EQ(store->allTags(0).size(), 0u);
     EXPECT_EQ(store->allTags(10).size(), 3u);
 
-    store->insert("img", ClipKind::image, "Paint", "org.paint");
-    store->insert("img2", ClipKind::image, "Paint");
-    store->deleteClip(store->insert("img3", ClipKind::image, "Paint")->id);
-    for (const char* name : {"f1", "f2", "f3"}) store->insert(name, ClipKind::file, "Files");
+    store->insert("img", ClipKind::image, {.sourceApp = "Paint", .sourceBundleId = "org.paint"});
+    store->insert("img2", ClipKind::image, {.sourceApp = "Paint"});
+    store->deleteClip(store->insert("img3", ClipKind::image, {.sourceApp = "Paint"})->id);
+    for (const char* name : {"f1", "f2", "f3"})
+        store->insert(name, ClipKind::file, {.sourceApp = "Files"});
     raw().exec(
         "INSERT INTO clips (text, created_at, kind, source_app) VALUES ('v', 1, 'video', "
         "'Player')");
@@ -300,7 +414,7 @@ TEST_F(ClipStoreQueryTest, CapturedTodayCountsFromLocalMidnight) {
     clock.advance(120);  // 00:01 the next day
     EXPECT_EQ(store->capturedTodayCount(), 0);
     store->insert("today", ClipKind::text);
-    store->createSnippet("s", "snippet today");
+    store->createSnippet({.name = "s", .text = "snippet today"});
     EXPECT_EQ(store->capturedTodayCount(), 2);
     // A repeated copy of yesterday's clip moves it to today (it must be the head).
     store->setPinned(repeated, true);

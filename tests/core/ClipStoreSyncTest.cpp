@@ -35,9 +35,16 @@ protected:
     void remoteClip(const std::string& uuid, const std::string& text, Time modifiedAt,
                     std::optional<ClipStore::Bytes> image = std::nullopt,
                     std::optional<std::string> folderUuid = std::nullopt) {
-        store->applyRemoteClip(uuid, ClipKind::text, text, 100.0, modifiedAt, std::string("Remote"),
-                               false, std::nullopt, std::nullopt, folderUuid, std::string("a,b"),
-                               image);
+        store->applyRemoteClip({.uuid = uuid,
+                                .kind = ClipKind::text,
+                                .text = text,
+                                .createdAt = 100.0,
+                                .modifiedAt = modifiedAt,
+                                .sourceApp = std::string("Remote"),
+                                .pinned = false,
+                                .folderUuid = folderUuid,
+                                .tags = std::string("a,b"),
+                                .imageData = image});
     }
     // Notifications and their remote marks since the last call.
     std::vector<bool> takeMarks() {
@@ -52,15 +59,15 @@ protected:
 TEST_F(ClipStoreSyncTest, ChangeQueriesListRowsStrictlyLaterWithDeletedOnes) {
     const Time t0 = clock.now();
     const auto live = store->insert("live", ClipKind::text);
-    store->insert("expiring", ClipKind::text, std::nullopt, std::nullopt, std::nullopt, t0 + 999);
-    const auto expiringDeleted = store->insert("expiring deleted", ClipKind::text, std::nullopt,
-                                               std::nullopt, std::nullopt, t0 + 999);
+    store->insert("expiring", ClipKind::text, {.expiresAt = t0 + 999});
+    const auto expiringDeleted =
+        store->insert("expiring deleted", ClipKind::text, {.expiresAt = t0 + 999});
     store->deleteClip(expiringDeleted->id);
     raw().exec("INSERT INTO clips (text, created_at, modified_at) VALUES ('no uuid', 1, 1e12)");
     clock.advance(10);
     const auto gone = store->insert("gone", ClipKind::text);
     store->deleteClip(gone->id);
-    store->createSnippet("s", "snippet");
+    store->createSnippet({.name = "s", .text = "snippet"});
 
     std::vector<std::string> changed;
     for (const auto& item : store->clipsChangedSince(t0 - 1))
@@ -88,15 +95,18 @@ TEST_F(ClipStoreSyncTest, ChangeQueriesListRowsStrictlyLaterWithDeletedOnes) {
 }
 
 TEST_F(ClipStoreSyncTest, RemoteFolderNewerRecordWins) {
-    store->applyRemoteFolder(kUuid, "Remote", std::string("unknown-parent"), 500.0);
+    store->applyRemoteFolder({.uuid = kUuid,
+                              .name = "Remote",
+                              .parentUuid = std::string("unknown-parent"),
+                              .modifiedAt = 500.0});
     EXPECT_EQ(takeMarks(), (std::vector<bool>{true}));
     auto folder = store->anyFolder(kUuid);
     ASSERT_TRUE(folder);
     EXPECT_FALSE(folder->folder.parentId);
     EXPECT_EQ(folder->modifiedAt, 500.0);
 
-    store->applyRemoteFolder(kUuid, "Same time", std::nullopt, 500.0);
-    store->applyRemoteFolder(kUuid, "Older", std::nullopt, 499.0);
+    store->applyRemoteFolder({.uuid = kUuid, .name = "Same time", .modifiedAt = 500.0});
+    store->applyRemoteFolder({.uuid = kUuid, .name = "Older", .modifiedAt = 499.0});
     EXPECT_TRUE(takeMarks().empty());
     EXPECT_EQ(store->anyFolder(kUuid)->folder.name, "Remote");
 
@@ -104,7 +114,7 @@ TEST_F(ClipStoreSyncTest, RemoteFolderNewerRecordWins) {
     store->setFolderColor(folder->folder.id, std::string("blue"));
     store->deleteFolder(folder->folder.id);
     takeMarks();
-    store->applyRemoteFolder(kUuid, "Back", std::nullopt, clock.now() + 1);
+    store->applyRemoteFolder({.uuid = kUuid, .name = "Back", .modifiedAt = clock.now() + 1});
     EXPECT_EQ(takeMarks(), (std::vector<bool>{true}));
     folder = store->anyFolder(kUuid);
     EXPECT_FALSE(folder->deleted);
@@ -115,22 +125,26 @@ TEST_F(ClipStoreSyncTest, RemoteFolderNewerRecordWins) {
 TEST_F(ClipStoreSyncTest, RemoteFolderParentMayBeDeleted) {
     const ClipFolder parent = store->folder("Parent");
     store->deleteFolder(parent.id);
-    store->applyRemoteFolder(kUuid, "Child", parent.uuid, 10.0);
+    store->applyRemoteFolder(
+        {.uuid = kUuid, .name = "Child", .parentUuid = parent.uuid, .modifiedAt = 10.0});
     EXPECT_EQ(store->anyFolder(kUuid)->folder.parentId, parent.id);
 }
 
 TEST_F(ClipStoreSyncTest, RemoteFolderThatWouldCloseACycleGoesToTheTopLevel) {
     // Two machines moved A under B and B under A: the records arrive one after the other.
-    store->applyRemoteFolder(kUuid, "A", std::nullopt, 10.0);
-    store->applyRemoteFolder(kUuid2, "B", kUuid, 10.0);
-    store->applyRemoteFolder(kUuid, "A", kUuid2, 20.0);
+    store->applyRemoteFolder({.uuid = kUuid, .name = "A", .modifiedAt = 10.0});
+    store->applyRemoteFolder(
+        {.uuid = kUuid2, .name = "B", .parentUuid = kUuid, .modifiedAt = 10.0});
+    store->applyRemoteFolder(
+        {.uuid = kUuid, .name = "A", .parentUuid = kUuid2, .modifiedAt = 20.0});
     const auto a = store->anyFolder(kUuid);
     const auto b = store->anyFolder(kUuid2);
     EXPECT_FALSE(a->folder.parentId);
     EXPECT_EQ(b->folder.parentId, a->folder.id);
     EXPECT_EQ(a->modifiedAt, 20.0);
     // A pinboard whose record names itself as parent.
-    store->applyRemoteFolder(kUuid2, "B", kUuid2, 30.0);
+    store->applyRemoteFolder(
+        {.uuid = kUuid2, .name = "B", .parentUuid = kUuid2, .modifiedAt = 30.0});
     EXPECT_FALSE(store->anyFolder(kUuid2)->folder.parentId);
     // Every walk still ends, and the tree is whole.
     for (const auto& folder : store->folders()) EXPECT_FALSE(store->path(folder).empty());
@@ -155,11 +169,19 @@ TEST_F(ClipStoreSyncTest, RemoteFolderDeletionMovesClipsToTheParent) {
 
 TEST_F(ClipStoreSyncTest, RemoteClipInsertsAndNewerRecordsReplace) {
     const ClipFolder folder = store->folder("F");
-    store->applyRemoteFolder(kUuid2, "Remote folder", std::nullopt, 1.0);
+    store->applyRemoteFolder({.uuid = kUuid2, .name = "Remote folder", .modifiedAt = 1.0});
     takeMarks();
-    store->applyRemoteClip(kUuid, ClipKind::ocr, "remote words", 100.0, 200.0, std::string("App"),
-                           true, std::string("Name"), std::string(""), kUuid2, std::string("x,,y"),
-                           std::nullopt);
+    store->applyRemoteClip({.uuid = kUuid,
+                            .kind = ClipKind::ocr,
+                            .text = "remote words",
+                            .createdAt = 100.0,
+                            .modifiedAt = 200.0,
+                            .sourceApp = std::string("App"),
+                            .pinned = true,
+                            .name = std::string("Name"),
+                            .keyword = std::string(""),
+                            .folderUuid = kUuid2,
+                            .tags = std::string("x,,y")});
     EXPECT_EQ(takeMarks(), (std::vector<bool>{true}));
     auto item = store->clipByUuid(kUuid);
     ASSERT_TRUE(item);
@@ -248,13 +270,15 @@ TEST_F(ClipStoreSyncTest, RemoteClipDeletion) {
 
 TEST_F(ClipStoreSyncTest, RevivedClipGetsItsImageBackFromTheTrash) {
     const auto image = writeImage("shot.png", "pixels");
-    const auto item =
-        store->insert("", ClipKind::image, std::nullopt, std::nullopt, image.string());
+    const auto item = store->insert("", ClipKind::image, {.imagePath = image.string()});
     store->deleteClip(item->id);
     EXPECT_FALSE(fs::exists(image));
-    store->applyRemoteClip(item->uuid, ClipKind::image, "", 1.0, clock.now() + 1, std::nullopt,
-                           false, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                           std::nullopt);
+    store->applyRemoteClip({.uuid = item->uuid,
+                            .kind = ClipKind::image,
+                            .text = "",
+                            .createdAt = 1.0,
+                            .modifiedAt = clock.now() + 1,
+                            .pinned = false});
     EXPECT_FALSE(store->clip(item->id)->deleted);
     EXPECT_EQ(readFile(image), "pixels");
 }
@@ -267,14 +291,17 @@ TEST_F(ClipStoreSyncTest, FailedRemoteApplyPostsNothing) {
         "CREATE TRIGGER refuse_folders BEFORE INSERT ON folders BEGIN SELECT RAISE(ABORT, 'no'); "
         "END;");
     remoteClip(kUuid, "refused", 10.0, bytes("png"));
-    store->applyRemoteFolder(kUuid2, "refused", std::nullopt, 10.0);
+    store->applyRemoteFolder({.uuid = kUuid2, .name = "refused", .modifiedAt = 10.0});
     EXPECT_TRUE(takeMarks().empty());
     EXPECT_FALSE(store->clipByUuid(kUuid));
     EXPECT_FALSE(fs::exists(syncImage(kUuid)));
-    EXPECT_EQ(
-        store->insertImported(kUuid2, ClipKind::text, "t", 1, std::nullopt, std::nullopt, false,
-                              std::nullopt, std::nullopt, std::nullopt, {}, std::nullopt),
-        std::nullopt);
+    EXPECT_EQ(store->insertImported({.uuid = kUuid2,
+                                     .kind = ClipKind::text,
+                                     .text = "t",
+                                     .createdAt = 1,
+                                     .pinned = false,
+                                     .tags = {}}),
+              std::nullopt);
     raw().exec("DROP TRIGGER refuse_clips;");
     remoteClip(kUuid, "stored", 10.0);
     takeMarks();
@@ -306,15 +333,27 @@ TEST_F(ClipStoreSyncTest, InsertImportedSkipsKnownUuids) {
     const auto tombstone = store->insert("deleted", ClipKind::text);
     store->deleteClip(tombstone->id);
     takeMarks();
-    EXPECT_FALSE(store->insertImported(tombstone->uuid, ClipKind::text, "x", 1, std::nullopt,
-                                       std::nullopt, false, std::nullopt, std::nullopt,
-                                       std::nullopt, {}, std::nullopt));
+    EXPECT_FALSE(store->insertImported({.uuid = tombstone->uuid,
+                                        .kind = ClipKind::text,
+                                        .text = "x",
+                                        .createdAt = 1,
+                                        .pinned = false,
+                                        .tags = {}}));
     EXPECT_TRUE(store->clip(tombstone->id)->deleted);
     EXPECT_EQ(store->clip(tombstone->id)->text, "deleted");
 
-    const auto id = store->insertImported(
-        kUuid, ClipKind::image, "imported", 50.0, std::string("App"), std::string("org.app"), true,
-        std::string("N"), std::string(""), 7, {"Tag One", "b"}, std::string("/p.png"));
+    const auto id = store->insertImported({.uuid = kUuid,
+                                           .kind = ClipKind::image,
+                                           .text = "imported",
+                                           .createdAt = 50.0,
+                                           .sourceApp = std::string("App"),
+                                           .sourceBundleId = std::string("org.app"),
+                                           .pinned = true,
+                                           .name = std::string("N"),
+                                           .keyword = std::string(""),
+                                           .folderId = 7,
+                                           .tags = {"Tag One", "b"},
+                                           .imagePath = std::string("/p.png")});
     ASSERT_TRUE(id);
     EXPECT_EQ(takeMarks(), (std::vector<bool>{false}));  // an import is not a remote apply
     const auto item = store->clip(*id);
@@ -328,9 +367,12 @@ TEST_F(ClipStoreSyncTest, InsertImportedSkipsKnownUuids) {
     EXPECT_EQ(item->imagePath, "/p.png");
     EXPECT_EQ(texts(store->search("imported", 5)), (std::vector<std::string>{"imported"}));
     EXPECT_EQ(raw().integer("SELECT tags IS NULL FROM clips WHERE id = " +
-                            std::to_string(*store->insertImported(
-                                kUuid2, ClipKind::text, "t", 1, std::nullopt, std::nullopt, false,
-                                std::nullopt, std::nullopt, std::nullopt, {}, std::nullopt))),
+                            std::to_string(*store->insertImported({.uuid = kUuid2,
+                                                                   .kind = ClipKind::text,
+                                                                   .text = "t",
+                                                                   .createdAt = 1,
+                                                                   .pinned = false,
+                                                                   .tags = {}}))),
               1);
 }
 

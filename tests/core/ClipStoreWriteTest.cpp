@@ -19,7 +19,7 @@ protected:
     int64_t add(const std::string& text, ClipKind kind = ClipKind::text,
                 std::optional<std::string> image = std::nullopt) {
         clock.advance(1);
-        const auto item = store->insert(text, kind, std::nullopt, std::nullopt, image);
+        const auto item = store->insert(text, kind, {.imagePath = image});
         return item ? item->id : 0;
     }
     int64_t ftsIntegrityErrors() {
@@ -35,8 +35,11 @@ protected:
 };
 
 TEST_F(ClipStoreWriteTest, InsertStoresEveryFieldAndPostsOnce) {
-    const auto item = store->insert("hello", ClipKind::image, "Editor", "org.editor", "/tmp/x.png",
-                                    1'800'000'000.5);
+    const auto item = store->insert("hello", ClipKind::image,
+                                    {.sourceApp = "Editor",
+                                     .sourceBundleId = "org.editor",
+                                     .imagePath = "/tmp/x.png",
+                                     .expiresAt = 1'800'000'000.5});
     ASSERT_TRUE(item);
     EXPECT_EQ(takePosts(), 1);
     EXPECT_EQ(item->createdAt, clock.now());
@@ -47,13 +50,13 @@ TEST_F(ClipStoreWriteTest, InsertStoresEveryFieldAndPostsOnce) {
 }
 
 TEST_F(ClipStoreWriteTest, RepeatedTextOnlyRefreshesTheHeadClip) {
-    const auto first = store->insert("code 123", ClipKind::text, "A", std::nullopt, std::nullopt,
-                                     clock.now() + 60);
+    const auto first = store->insert("code 123", ClipKind::text,
+                                     {.sourceApp = "A", .expiresAt = clock.now() + 60});
     ASSERT_TRUE(first);
     takePosts();
     clock.advance(5);
-    EXPECT_FALSE(store->insert("code 123", ClipKind::text, "B", std::nullopt, std::nullopt,
-                               clock.now() + 999));
+    EXPECT_FALSE(store->insert("code 123", ClipKind::text,
+                               {.sourceApp = "B", .expiresAt = clock.now() + 999}));
     EXPECT_EQ(takePosts(), 0);
     const auto after = store->clip(first->id);
     EXPECT_EQ(after->createdAt, clock.now());
@@ -93,7 +96,7 @@ TEST_F(ClipStoreWriteTest, CountPruningKeepsTheNewestAndRemovesTheirImages) {
     const int64_t oldest = add("one", ClipKind::image, image.string());
     const int64_t pinned = add("pinned");
     store->setPinned(pinned, true);
-    store->createSnippet("snip", "body");
+    store->createSnippet({.name = "snip", .text = "body"});
     const int64_t filed = add("two");
     store->setFolder(filed, 7);
     add("three");
@@ -145,8 +148,9 @@ TEST_F(ClipStoreWriteTest, NoCountLimitAtZeroOrBelow) {
 }
 
 TEST_F(ClipStoreWriteTest, CreateSnippetStoresAbsentKeywordAndPinboardAsNull) {
-    const int64_t a = store->createSnippet("", "body", std::string(), std::nullopt);
-    const int64_t b = store->createSnippet("Sig", "Regards", ":sig", 3);
+    const int64_t a = store->createSnippet({.name = "", .text = "body", .keyword = std::string()});
+    const int64_t b =
+        store->createSnippet({.name = "Sig", .text = "Regards", .keyword = ":sig", .folderId = 3});
     EXPECT_EQ(takePosts(), 2);
     EXPECT_EQ(raw().integer("SELECT COUNT(*) FROM clips WHERE id = " + std::to_string(a) +
                             " AND keyword IS NULL AND folder_id IS NULL AND name = ''"),
@@ -169,7 +173,10 @@ TEST_F(ClipStoreWriteTest, FieldChangesTouchAndPostEvenForUnknownIds) {
     };
     const Change changes[] = {
         {"pin", [&](int64_t i) { store->setPinned(i, true); }},
-        {"promote", [&](int64_t i) { store->promoteToSnippet(i, "n", std::string("k"), 2); }},
+        {"promote",
+         [&](int64_t i) {
+             store->promoteToSnippet(i, {.name = "n", .keyword = std::string("k"), .folderId = 2});
+         }},
         {"folder", [&](int64_t i) { store->setFolder(i, std::nullopt); }},
         {"tags", [&](int64_t i) { store->setTags(i, {"a"}); }},
         {"text", [&](int64_t i) { store->updateText(i, "y"); }},
@@ -188,9 +195,8 @@ TEST_F(ClipStoreWriteTest, FieldChangesTouchAndPostEvenForUnknownIds) {
 }
 
 TEST_F(ClipStoreWriteTest, PromoteClearsExpirySoTheSweepSparesIt) {
-    const auto item = store->insert("secret", ClipKind::text, std::nullopt, std::nullopt,
-                                    std::nullopt, clock.now() + 10);
-    store->promoteToSnippet(item->id, "Kept", std::string(), std::nullopt);
+    const auto item = store->insert("secret", ClipKind::text, {.expiresAt = clock.now() + 10});
+    store->promoteToSnippet(item->id, {.name = "Kept", .keyword = std::string()});
     const auto snippet = store->clip(item->id);
     EXPECT_FALSE(snippet->expiresAt);
     EXPECT_FALSE(snippet->keyword);
@@ -297,7 +303,7 @@ TEST_F(ClipStoreWriteTest, AgeRetentionSparesPinnedFiledAndSnippets) {
     store->setPinned(pinned, true);
     const int64_t filed = add("old filed");
     store->setFolder(filed, 1);
-    store->createSnippet("s", "old snippet");
+    store->createSnippet({.name = "s", .text = "old snippet"});
     clock.advance(86400.5);
     const int64_t fresh = add("fresh");
     takePosts();
@@ -325,7 +331,7 @@ TEST_F(ClipStoreWriteTest, ClearUnpinnedClearsHistoryButNotSnippetsOrPinned) {
     store->setFolder(filed, 2);
     const int64_t pinned = add("pinned", ClipKind::image, pinnedImage.string());
     store->setPinned(pinned, true);
-    store->createSnippet("s", "snippet");
+    store->createSnippet({.name = "s", .text = "snippet"});
     takePosts();
     store->clearUnpinned();
     EXPECT_EQ(takePosts(), 1);
@@ -337,13 +343,11 @@ TEST_F(ClipStoreWriteTest, ClearUnpinnedClearsHistoryButNotSnippetsOrPinned) {
 
 TEST_F(ClipStoreWriteTest, ExpirySweepRemovesSecretsForGood) {
     const auto image = writeImage("secret.png");
-    const auto a = store->insert("otp 482913", ClipKind::text, std::nullopt, std::nullopt,
-                                 std::nullopt, clock.now() + 30);
-    const auto b = store->insert("zzpassword", ClipKind::image, std::nullopt, std::nullopt,
-                                 image.string(), clock.now() + 30);
+    const auto a = store->insert("otp 482913", ClipKind::text, {.expiresAt = clock.now() + 30});
+    const auto b = store->insert("zzpassword", ClipKind::image,
+                                 {.imagePath = image.string(), .expiresAt = clock.now() + 30});
     store->setPinned(b->id, true);  // pinned clips expire too
-    const auto kept = store->insert("otp later", ClipKind::text, std::nullopt, std::nullopt,
-                                    std::nullopt, clock.now() + 300);
+    const auto kept = store->insert("otp later", ClipKind::text, {.expiresAt = clock.now() + 300});
     takePosts();
     EXPECT_FALSE(store->sweepExpired());
     EXPECT_EQ(takePosts(), 0);
@@ -365,8 +369,8 @@ TEST_F(ClipStoreWriteTest, ExpirySweepRemovesSecretsForGood) {
 
 TEST_F(ClipStoreWriteTest, ExpiredClipAlreadyDeletedIsRemovedSilently) {
     const auto image = writeImage("s.png");
-    const auto item = store->insert("zzsecret", ClipKind::image, std::nullopt, std::nullopt,
-                                    image.string(), clock.now() + 1);
+    const auto item = store->insert("zzsecret", ClipKind::image,
+                                    {.imagePath = image.string(), .expiresAt = clock.now() + 1});
     store->deleteClip(item->id);  // its image waits in the trash
     takePosts();
     clock.advance(5);

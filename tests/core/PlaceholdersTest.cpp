@@ -259,7 +259,7 @@ TEST_F(PlaceholdersTest, DefaultStowboxReadsTheHistoryList) {
     store.insert("oldest", ClipKind::text);
     store.insert("middle", ClipKind::text);
     store.insert("newest", ClipKind::text);
-    store.createSnippet("greeting", "snippet text");
+    store.createSnippet({.name = "greeting", .text = "snippet text"});
     const auto pinned = store.insert("pinned", ClipKind::text);
     ASSERT_TRUE(pinned);
     store.setPinned(pinned->id, true);

@@ -136,7 +136,8 @@ TEST_F(SelfTestTest, SecretExpiryOffFailsTheTwoDetectionChecks) {
 }
 
 TEST_F(SelfTestTest, AUserSnippetWithTheSameKeywordFirstInOrderFailsTheLookup) {
-    const int64_t mine = store().createSnippet("Aardvark", "my own text", std::string(":st"));
+    const int64_t mine = store().createSnippet(
+        {.name = "Aardvark", .text = "my own text", .keyword = std::string(":st")});
     ASSERT_GT(mine, 0);
     EXPECT_EQ(runSelfTestChecks(store(), clock_), 1);
     EXPECT_THAT(lines_, ::testing::Contains("FAIL snippet promotion + keyword lookup"));

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/Clock.h"
+#include "base/Uuid.h"
 #include "core/ClipStore.h"
 #include "tests/core/ExchangeFixtures.h"
 
@@ -67,23 +68,25 @@ TEST_F(StowboxArchiveExchangeTest, EverythingRoundTripsIntoAFreshStore) {
     const ClipFolder deep = source.folder("Work/Projects/Deep");
     source.setFolderColor(deep.id, "green");
     source.folder("Empty");
-    const int64_t snippet = source.createSnippet("Signature", "Best,\nMe", ";sig", deep.id);
+    const int64_t snippet = source.createSnippet(
+        {.name = "Signature", .text = "Best,\nMe", .keyword = ";sig", .folderId = deep.id});
     const auto pinned =
-        source.insert("pinned text", ClipKind::text, "Editor", "org.example.editor");
+        source.insert("pinned text", ClipKind::text,
+                      {.sourceApp = "Editor", .sourceBundleId = "org.example.editor"});
     source.setPinned(pinned->id, true);
     source.setTags(pinned->id, {"Work", "todo"});
     source.insert("history text", ClipKind::text);
     writeFile(dir_ / "pictures" / "shot.jpeg", "jpeg bytes");
     writeFile(dir_ / "pictures" / "raw", "raw bytes");
-    const auto jpeg = source.insert("", ClipKind::image, std::nullopt, std::nullopt,
-                                    (dir_ / "pictures" / "shot.jpeg").string());
-    const auto raw = source.insert("seen text", ClipKind::ocr, std::nullopt, std::nullopt,
-                                   (dir_ / "pictures" / "raw").string());
-    const auto gone = source.insert("", ClipKind::image, std::nullopt, std::nullopt,
-                                    (dir_ / "pictures" / "gone.png").string());
+    const auto jpeg = source.insert("", ClipKind::image,
+                                    {.imagePath = (dir_ / "pictures" / "shot.jpeg").string()});
+    const auto raw = source.insert("seen text", ClipKind::ocr,
+                                   {.imagePath = (dir_ / "pictures" / "raw").string()});
+    const auto gone = source.insert("", ClipKind::image,
+                                    {.imagePath = (dir_ / "pictures" / "gone.png").string()});
     source.insert("/home/u/file.txt", ClipKind::file);
-    const auto secret = source.insert("hunter2-secret", ClipKind::text, std::nullopt, std::nullopt,
-                                      std::nullopt, clock_.now() + 60);
+    const auto secret =
+        source.insert("hunter2-secret", ClipKind::text, {.expiresAt = clock_.now() + 60});
     source.setPinned(secret->id, true);
 
     const auto exported =
@@ -158,8 +161,9 @@ TEST_F(StowboxArchiveExchangeTest, SnippetsAndPinboardsTakesKeptClipsAndTheirPin
     store.setFolder(inFolder->id, leaf.id);
     const auto pinned = store.insert("kept", ClipKind::text);
     store.setPinned(pinned->id, true);
-    const int64_t unnamed = store.createSnippet("", "empty name still a snippet");
-    const int64_t held = store.createSnippet("held", "in holder", std::nullopt, holder.id);
+    const int64_t unnamed = store.createSnippet({.name = "", .text = "empty name still a snippet"});
+    const int64_t held =
+        store.createSnippet({.name = "held", .text = "in holder", .folderId = holder.id});
     store.deleteFolder(holder.id);  // the clip moves to no pinboard
     (void)held;
 
@@ -223,10 +227,12 @@ TEST_F(StowboxArchiveExchangeTest, PinboardsNestWhateverTheOrderAndStalledOnesGo
         {});
     const auto imported = StowboxArchive::importArchive(archive(), store, clock_);
     ASSERT_TRUE(imported);
-    EXPECT_EQ(imported.value().foldersAdded, 6);
+    // A uuid of another shape is imported too: sync and export carry such records.
+    EXPECT_EQ(imported.value().foldersAdded, 7);
     EXPECT_EQ(pathsByName(store),
               (std::map<std::string, std::string>{{"BelowOrphan", "BelowOrphan"},
                                                   {"Child", "Parent/Child"},
+                                                  {"Odd", "Odd"},
                                                   {"LoopOne", "LoopOne"},
                                                   {"LoopTwo", "LoopTwo"},
                                                   {"Orphan", "Orphan"},
@@ -259,10 +265,10 @@ TEST_F(StowboxArchiveExchangeTest, AChainListedChildFirstNestsFully) {
 
 TEST_F(StowboxArchiveExchangeTest, ExistingPinboardsAreKeptOrRevived) {
     ClipStore& store = makeStore("store");
-    store.applyRemoteFolder(kUuidA, "Mine", std::nullopt, clock_.now());
+    store.applyRemoteFolder({.uuid = kUuidA, .name = "Mine", .modifiedAt = clock_.now()});
     const auto mine = store.anyFolder(kUuidA)->folder;
     store.setFolderColor(mine.id, "blue");
-    store.applyRemoteFolder(kUuidB, "Deleted here", std::nullopt, clock_.now());
+    store.applyRemoteFolder({.uuid = kUuidB, .name = "Deleted here", .modifiedAt = clock_.now()});
     store.deleteFolder(store.anyFolder(kUuidB)->folder.id);
     clock_.advance(5);
 
@@ -321,12 +327,15 @@ TEST_F(StowboxArchiveExchangeTest, ClipRecordsFollowTheImportRules) {
     add(withImage("20000000-0000-4000-8000-000000000005", "images/link.png"));
     add(withImage("20000000-0000-4000-8000-000000000006", "images/../images/noext"));
     add(textRecord("UPPER0000-0000-4000-8000-000000000001", "odd uuid"));
-    add(textRecord("../../escape", "odd uuid"));
+    add(withImage("../../escape", "images/ok.png"));
+    add(textRecord("", "no uuid"));
     writeManifest({}, clips);
 
     const auto imported = StowboxArchive::importArchive(archive(), store, clock_);
     ASSERT_TRUE(imported);
-    EXPECT_EQ(imported.value(), (StowboxArchive::ImportSummary{7, 1, 0, 2}));
+    // Added: the seven of the program's shape and the two of another; skipped as present: the
+    // clip deleted here; left out: the file reference, the unknown kind and the uuid-less one.
+    EXPECT_EQ(imported.value(), (StowboxArchive::ImportSummary{9, 1, 0, 3, 3}));
 
     const auto stillDeleted = store.clipByUuid(deletedHere->uuid);
     EXPECT_TRUE(stillDeleted->deleted);
@@ -348,8 +357,19 @@ TEST_F(StowboxArchiveExchangeTest, ClipRecordsFollowTheImportRules) {
     }
     EXPECT_EQ(*store.clipByUuid("20000000-0000-4000-8000-000000000006")->imagePath,
               (store.imagesDirectory() / "import-20000000-0000-4000-8000-000000000006.").string());
-    EXPECT_FALSE(store.clipByUuid("UPPER0000-0000-4000-8000-000000000001"));
-    EXPECT_FALSE(fs::exists(store.imagesDirectory() / "import-../../escape."));
+    // Records of another uuid shape survive an import; their image files get names of the
+    // program's own shape, never one made from the outside uuid.
+    EXPECT_EQ(store.clipByUuid("UPPER0000-0000-4000-8000-000000000001")->text, "odd uuid");
+    const auto odd = store.clipByUuid("../../escape");
+    ASSERT_TRUE(odd);
+    ASSERT_TRUE(odd->imagePath);
+    const fs::path oddImage(*odd->imagePath);
+    EXPECT_EQ(oddImage.parent_path(), store.imagesDirectory());
+    EXPECT_TRUE(fs::exists(oddImage));
+    const std::string stem = oddImage.stem().string();
+    ASSERT_EQ(stem.rfind("import-", 0), 0u);
+    EXPECT_TRUE(base::isProgramMadeIdentity(stem.substr(7)));
+    EXPECT_FALSE(fs::exists(dir_ / "escape.png"));
 }
 
 TEST_F(StowboxArchiveExchangeTest, ManifestErrorsWriteNothing) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/core/ExchangeFixtures.h"
+#include "tests/support/ResultMatchers.h"
 
 namespace core::zip {
 namespace {
@@ -36,10 +37,9 @@ TEST(ZipPackageTest, PackThenUnpackKeepsContentAtTheRootWithPrivateModes) {
     fs::create_directories(source / "empty");
     fs::create_symlink("/etc/passwd", source / "images" / "link.png");
 
-    ASSERT_FALSE(pack(source, dir / "out.zip"));
+    ASSERT_OK(pack(source, dir / "out.zip"));
     const fs::path target = dir / "target" / "deeper";
-    const auto error = unpack(dir / "out.zip", target);
-    ASSERT_FALSE(error) << error->description;
+    ASSERT_OK(unpack(dir / "out.zip", target));
 
     EXPECT_EQ(readFile(target / "manifest.json"), "{\"format\": \"x\"}");
     EXPECT_EQ(readFile(target / "images" / "a.png"), image);
@@ -56,7 +56,7 @@ TEST(ZipPackageTest, UnpackAcceptsDotStepsAndFolderEntriesInAnyOrder) {
     TempDir dir;
     writeZip(dir / "in.zip",
              {file("./a/b.txt", "b"), directory("a/"), directory("./"), file("c//d.txt", "d")});
-    ASSERT_FALSE(unpack(dir / "in.zip", dir / "out"));
+    ASSERT_OK(unpack(dir / "in.zip", dir / "out"));
     EXPECT_EQ(readFile(dir / "out" / "a" / "b.txt"), "b");
     EXPECT_EQ(readFile(dir / "out" / "c" / "d.txt"), "d");
 }
@@ -85,20 +85,46 @@ TEST(ZipPackageTest, UnpackRefusesHostileArchives) {
         {"sum_over_total_size",
          {file("a", std::string(600, 'a')), file("b", std::string(600, 'b'))},
          {1000, 100}},
+        // A small zip of one huge image: refused, not imported as a clip.
+        {"one_file_over_its_cap", {file("images/big.png", zeros)}, {.maxEntryBytes = 1024 * 1024}},
+        // Unpacking never fills the disk: it stops before the free space falls to the margin.
+        {"no_room_left_on_the_target",
+         {file("a.bin", zeros)},
+         {.freeSpaceMargin = 2 * 1024 * 1024,
+          .availableBytes = [](const fs::path&) -> std::optional<std::uint64_t> {
+              return 3 * 1024 * 1024;
+          }}},
+        {"room_runs_out_across_files",
+         {file("a.bin", std::string(600 * 1024, 'a')), file("b.bin", std::string(600 * 1024, 'b'))},
+         {.freeSpaceMargin = 0,
+          .availableBytes = [](const fs::path&) -> std::optional<std::uint64_t> {
+              return 1024 * 1024;
+          }}},
     };
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         writeZip(dir / "in.zip", c.entries);
-        const auto error = unpack(dir / "in.zip", dir / "out" / "root", c.limits);
-        ASSERT_TRUE(error);
-        EXPECT_FALSE(error->description.empty());
+        const auto result = unpack(dir / "in.zip", dir / "out" / "root", c.limits);
+        ASSERT_FALSE(result);
+        EXPECT_FALSE(result.error().message.empty());
         EXPECT_FALSE(fs::exists(dir / "escape.txt"));
         EXPECT_FALSE(fs::exists(dir / "out" / "escape.txt"));
         EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "out" / "root" / "images")) &&
                      fs::is_symlink(dir / "out" / "root" / "images"));
     }
     EXPECT_FALSE(fs::exists("/tmp/quorvel-absolute-escape"));
+}
+
+TEST(ZipPackageTest, UnpackWithRoomToSpareWritesEverything) {
+    TempDir dir;
+    writeZip(dir / "in.zip", {file("a.bin", std::string(600 * 1024, 'a'))});
+    Limits limits{.freeSpaceMargin = 1024 * 1024,
+                  .availableBytes = [](const fs::path&) -> std::optional<std::uint64_t> {
+                      return 2 * 1024 * 1024;
+                  }};
+    ASSERT_OK(unpack(dir / "in.zip", dir / "out", limits));
+    EXPECT_EQ(fs::file_size(dir / "out" / "a.bin"), 600u * 1024);
 }
 
 TEST(ZipPackageTest, UnpackReportsDamagedAndForeignFiles) {
@@ -111,18 +137,18 @@ TEST(ZipPackageTest, UnpackReportsDamagedAndForeignFiles) {
 
     for (const char* name : {"truncated.zip", "text.zip", "missing.zip"}) {
         SCOPED_TRACE(name);
-        const auto error = unpack(dir / name, dir / (std::string(name) + ".out"));
-        ASSERT_TRUE(error);
-        EXPECT_FALSE(error->description.empty());
+        const auto result = unpack(dir / name, dir / (std::string(name) + ".out"));
+        ASSERT_FALSE(result);
+        EXPECT_FALSE(result.error().message.empty());
     }
 }
 
 TEST(ZipPackageTest, PackReportsAnUnwritableDestination) {
     TempDir dir;
     writeFile(dir / "source" / "manifest.json", "{}");
-    const auto error = pack(dir / "source", dir / "no-such-folder" / "out.zip");
-    ASSERT_TRUE(error);
-    EXPECT_FALSE(error->description.empty());
+    const auto result = pack(dir / "source", dir / "no-such-folder" / "out.zip");
+    ASSERT_FALSE(result);
+    EXPECT_FALSE(result.error().message.empty());
 }
 
 }  // namespace

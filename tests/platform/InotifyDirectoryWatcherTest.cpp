@@ -1,5 +1,6 @@
 #include "platform/x11/InotifyDirectoryWatcher.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "platform/fake/FakeDirectoryWatcher.h"
+#include "tests/support/ResultMatchers.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ struct InotifyTest : ::testing::Test {
     int calls = 0;
 
     void startWatching() {
-        ASSERT_TRUE(watcher.start(folder.path.string(), [this] { ++calls; })) << watcher.error();
+        ASSERT_OK(watcher.start(folder.path.string(), [this] { ++calls; }));
     }
 };
 
@@ -75,12 +77,13 @@ TEST_F(InotifyTest, StopEndsTheCallsAndAMissingFolderFails) {
     QTest::qWait(100);
     EXPECT_EQ(calls, 0);
 
-    EXPECT_FALSE(watcher.start((folder.path / "missing").string(), [] {}));
+    const auto missing = watcher.start((folder.path / "missing").string(), [] {});
+    EXPECT_THAT(missing, testsupport::HasErrorCode(base::ErrorCode::notFound));
     EXPECT_FALSE(watcher.isWatching());
-    EXPECT_NE(watcher.error().find("missing"), std::string::npos);
+    EXPECT_NE(missing.error().message.find("missing"), std::string::npos);
 
     // A handler that stops the watch from inside its own call.
-    ASSERT_TRUE(watcher.start(folder.path.string(), [this] {
+    ASSERT_OK(watcher.start(folder.path.string(), [this] {
         ++calls;
         watcher.stop();
     }));
@@ -93,11 +96,12 @@ TEST_F(InotifyTest, StopEndsTheCallsAndAMissingFolderFails) {
 
 TEST(FakeDirectoryWatcher, FailsLikeTheRealOne) {
     platform::fake::FakeDirectoryWatcher fake;
-    EXPECT_FALSE(fake.start("/nonexistent/folder", [] {}));
+    EXPECT_THAT(fake.start("/nonexistent/folder", [] {}),
+                testsupport::HasErrorCode(base::ErrorCode::notFound));
     EXPECT_FALSE(fake.fire());
     Folder folder;
     int calls = 0;
-    ASSERT_TRUE(fake.start(folder.path.string(), [&] { ++calls; }));
+    ASSERT_OK(fake.start(folder.path.string(), [&] { ++calls; }));
     EXPECT_TRUE(fake.fire());
     fake.stop();
     EXPECT_FALSE(fake.fire());

@@ -109,15 +109,29 @@ TEST(SnippetImportParseTest, EspansoLines) {
          "replace: \"say \"hi\"\"\n",
          "yml",
          {{"say \"hi\"", "say \"hi\"", std::nullopt}}},
-        // A match whose text is a block below its replace line is not imported, and its trigger
-        // never pairs with the next match's text.
-        {"block_scalar_markers",
-         "matches:\n  - trigger: \":a\"\n    replace: |\n      line one\n      line two\n"
-         "  - trigger: \":b\"\n    replace: >-\n      folded\n"
-         "  - trigger: \":c\"\n    replace: |2+ # comment\n      x\n"
+        // A text written as a block below its replace line is the block's lines: literal keeps
+        // the line breaks, folded joins lines; the chomping indicator decides the final break.
+        {"block_scalars",
+         "matches:\n  - trigger: \":a\"\n    replace: |\n      line one\n        indented\n\n"
+         "      line two\n"
+         "  - trigger: \":b\"\n    replace: >-\n      folded\n      together\n\n      apart\n"
+         "  - trigger: \":c\"\n    replace: |+ # comment\n      x\n\n"
          "  - replace: ignored\n  - trigger: \":d\"\n    replace: \"|\"\n",
          "yml",
-         {{":d", "|", ":d"}}},
+         {{":a", "line one\n  indented\n\nline two\n", ":a"},
+          {":b", "folded together\napart", ":b"},
+          {":c", "x\n\n", ":c"},
+          {":d", "|", ":d"}}},
+        {"empty_block_keeps_the_trigger_waiting",
+         "  - trigger: \":e\"\n    replace: |\n  - trigger: \":f\"\n    replace: f\n",
+         "yml",
+         {{":f", "f", ":f"}}},
+        // Lists inside a match (vars, triggers) do not end the match its trigger belongs to.
+        {"vars_before_replace_keep_the_trigger",
+         "matches:\n  - trigger: \":date\"\n    vars:\n      - name: now\n        type: date\n"
+         "        params:\n          format: \"%x\"\n    replace: \"{{now}}\"\n",
+         "yml",
+         {{":date", "{{now}}", ":date"}}},
         {"waiting_trigger_dropped_at_next_item",
          "  - trigger: \":a\"\n    form: x\n  -\n    replace: second\n",
          "yml",
@@ -129,6 +143,57 @@ TEST(SnippetImportParseTest, EspansoLines) {
         {"invalid_utf8_gives_nothing", "replace: \xFF\n", "yml", {}},
     };
     checkAll(cases);
+}
+
+// A match file as users keep them: comments, global vars, quoted triggers, vars, both block
+// styles and a list of triggers.
+TEST(SnippetImportParseTest, RealisticMatchFile) {
+    const std::string file =
+        "# espanso match file\n"
+        "global_vars:\n"
+        "  - name: myname\n"
+        "    type: echo\n"
+        "    params:\n"
+        "      echo: Ada\n"
+        "\n"
+        "matches:\n"
+        "  # simple\n"
+        "  - trigger: \":sig\"\n"
+        "    replace: \"Best,\\nAda\"\n"
+        "\n"
+        "  - trigger: ':now'\n"
+        "    vars:\n"
+        "      - name: time\n"
+        "        type: date\n"
+        "        params:\n"
+        "          format: \"%H:%M\"\n"
+        "    replace: \"It is {{time}}\"\n"
+        "\n"
+        "  - trigger: \":addr\"\n"
+        "    replace: |\n"
+        "      1 Main Street\n"
+        "      Springfield\n"
+        "\n"
+        "  - trigger: \":para\"\n"
+        "    replace: >\n"
+        "      one long\n"
+        "      sentence\n"
+        "\n"
+        "  - triggers: [\":hello\", \":hi\"]\n"
+        "    replace: Hello!\n";
+    const auto parsed = SnippetImport::parse(file, "yml");
+    ASSERT_EQ(parsed.size(), 5u);
+    EXPECT_EQ(parsed[0].keyword, std::optional<std::string>(":sig"));
+    EXPECT_EQ(parsed[0].text, "Best,\nAda");
+    EXPECT_EQ(parsed[1].keyword, std::optional<std::string>(":now"));
+    EXPECT_EQ(parsed[1].text, "It is {{time}}");
+    EXPECT_EQ(parsed[2].keyword, std::optional<std::string>(":addr"));
+    EXPECT_EQ(parsed[2].text, "1 Main Street\nSpringfield\n");
+    EXPECT_EQ(parsed[3].keyword, std::optional<std::string>(":para"));
+    EXPECT_EQ(parsed[3].text, "one long sentence\n");
+    // A list of triggers is not a trigger line: the text comes without a keyword.
+    EXPECT_EQ(parsed[4].keyword, std::nullopt);
+    EXPECT_EQ(parsed[4].text, "Hello!");
 }
 
 class SnippetImportRunTest : public ::testing::Test {

@@ -69,7 +69,7 @@ protected:
     bool runFoldersLeft() const { return !fs::is_empty(dir_ / "tmp"); }
     std::string exportedScope(const fs::path& zip) {
         const fs::path out = dir_ / ("unpacked-" + std::to_string(++unpacks_));
-        EXPECT_FALSE(core::zip::unpack(zip, out));
+        EXPECT_TRUE(core::zip::unpack(zip, out).ok());
         EXPECT_TRUE(fs::is_directory(out / "images"));
         return nlohmann::json::parse(readFile(out / "manifest.json"))["scope"];
     }
@@ -114,7 +114,10 @@ TEST_F(StowboxTransferTest, ExportPanelOffersTheScopeAndACancelDoesNothing) {
 
 TEST_F(StowboxTransferTest, TheChosenItemPicksTheScopeAndTheLineComesAfterTheWork) {
     store_.insert("history only", core::ClipKind::text);
-    store_.createSnippet("Name", "snippet text", "kw", store_.folder("Board").id);
+    store_.createSnippet({.name = "Name",
+                          .text = "snippet text",
+                          .keyword = "kw",
+                          .folderId = store_.folder("Board").id});
     const fs::path destination = dir_ / "out" / "first.quorvel";
     fs::create_directories(destination.parent_path());
 
@@ -140,7 +143,7 @@ TEST_F(StowboxTransferTest, TheChosenItemPicksTheScopeAndTheLineComesAfterTheWor
 }
 
 TEST_F(StowboxTransferTest, AFailedExportKeepsWhatWasAtTheDestination) {
-    store_.createSnippet("Name", "snippet text");
+    store_.createSnippet({.name = "Name", .text = "snippet text"});
     writeFile(dir_ / "old.quorvel", "the previous export");
     fs::create_directories(dir_ / "folder.quorvel" / "inside");
 
@@ -176,12 +179,22 @@ TEST_F(StowboxTransferTest, ImportLinesCoverNewPresentAndEmptyArchives) {
                            clipJson(kUuid)))});
     EXPECT_EQ(importLine(dir_ / "board.zip"), "Imported 0 clips and 1 pinboards");
 
+    // Records the store cannot hold are counted in the line, never left out in silence.
+    writeZip(dir_ / "odd.zip",
+             {file("manifest.json",
+                   manifestJson("", clipJson("") + "," +
+                                        clipJson("dddddddd-dddd-4ddd-8ddd-dddddddddddd")))});
+    EXPECT_EQ(importLine(dir_ / "odd.zip"),
+              "Imported 1 clips and 0 pinboards \u00b7 1 unreadable records skipped");
+
     writeZip(dir_ / "empty.zip",
              {file("manifest.json", manifestJson("", "")), directory("images/")});
     EXPECT_EQ(importLine(dir_ / "empty.zip"), "No clips found in that export");
     EXPECT_FALSE(runFoldersLeft());
     std::lock_guard lock(logMutex_);
-    EXPECT_EQ(log_.back(), "Quorvel: imported 0 clips (0 already present), 0 pinboards, 0 images");
+    EXPECT_EQ(log_.back(),
+              "Quorvel: imported 0 clips (0 already present), 0 pinboards, 0 images, 0 records "
+              "skipped");
 }
 
 TEST_F(StowboxTransferTest, ImportFindsTheManifestAtTheRootOrOneFolderDownOnly) {

@@ -147,7 +147,8 @@ protected:
 
     int64_t snippet(const std::string& keyword, const std::string& text,
                     const std::string& name = "") {
-        return store->createSnippet(name.empty() ? keyword : name, text, keyword);
+        return store->createSnippet(
+            {.name = name.empty() ? keyword : name, .text = text, .keyword = keyword});
     }
 
     // The user types; each key reaches the application first, then the expander. The

@@ -110,13 +110,14 @@ private:
 TEST_F(KeywordExpanderX11Test, TypedKeywordsExpandInAnotherApplicationsWindow) {
     // The longer keywords make ";sig" and ";dear" wait for their completing key: the user
     // types nothing more while an expansion is being typed.
-    store->createSnippet("Signature", "Best regards,\nAnn Example", ";sig");
-    store->createSnippet("Full signature", "unused", ";signature");
-    store->createSnippet("Dearest", "unused", ";dearest");
-    store->createSnippet("Letter",
-                         "Dear{cursor}, \xE2\x80\x94 Gr\xC3\xBC\xC3\x9F"
-                         "e aus \xE6\x9D\xB1\xE4\xBA\xAC",
-                         ";dear");
+    store->createSnippet(
+        {.name = "Signature", .text = "Best regards,\nAnn Example", .keyword = ";sig"});
+    store->createSnippet({.name = "Full signature", .text = "unused", .keyword = ";signature"});
+    store->createSnippet({.name = "Dearest", .text = "unused", .keyword = ";dearest"});
+    store->createSnippet({.name = "Letter",
+                          .text = "Dear{cursor}, \xE2\x80\x94 Gr\xC3\xBC\xC3\x9F"
+                                  "e aus \xE6\x9D\xB1\xE4\xBA\xAC",
+                          .keyword = ";dear"});
     expander->start();
     ASSERT_TRUE(monitor.isRunning());
 

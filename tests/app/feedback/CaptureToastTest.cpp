@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QScreen>
 
@@ -14,41 +14,27 @@
 #include "app/kit/Theme.h"
 #include "platform/fake/FakeScheduler.h"
 #include "tests/app/support/TempFolder.h"
+#include "tests/support/Gallery.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
-void spin(int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-// Runs the event loop until `done` holds: animations run on wall time, which a loaded machine
-// stretches; over as soon as it holds.
-template <typename Condition>
-bool spinUntil(Condition done, int milliseconds = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < milliseconds) spin(10);
-    return done();
-}
-
 struct ToastFixture : ::testing::Test {
     platform::fake::FakeScheduler scheduler;
-    app::CaptureToast& toast = app::CaptureToast::shared();
+    app::CaptureToast toast{scheduler};
     bool paletteVisible = false;
     int paletteOpens = 0;
 
     ToastFixture() {
         qputenv("QUORVEL_REDUCE_MOTION", "1");
-        toast.install(&scheduler);
+        app::CaptureToast::install(&toast);
         toast.isPaletteVisible = [this] { return paletteVisible; };
         toast.openPalette = [this] { ++paletteOpens; };
     }
     ~ToastFixture() override {
         scheduler.advance(10);  // let any card leave
-        spin(50);
-        toast.install(nullptr);
+        testsupport::settle(std::chrono::milliseconds(50));
+        app::CaptureToast::install(nullptr);
         qunsetenv("QUORVEL_REDUCE_MOTION");
     }
     QRect expectedFrame(int bottomOffset) const {
@@ -155,21 +141,42 @@ TEST_F(ToastFixture, WithMotionTheCardSlidesInAndFadesOut) {
     ASSERT_NE(toast.panel(), nullptr);
     EXPECT_LT(toast.panel()->windowOpacity(), 0.5);  // starts transparent, 12 pt lower
     EXPECT_GT(toast.panel()->contentGeometry().y(), expectedFrame(84).y());
-    EXPECT_TRUE(spinUntil([&] {
-        return toast.panel()->windowOpacity() > 0.99 &&
-               toast.panel()->contentGeometry() == expectedFrame(84);
-    }));
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            return toast.panel()->windowOpacity() > 0.99 &&
+                   toast.panel()->contentGeometry() == expectedFrame(84);
+        },
+        "the card in its place, opaque"));
     QPointer<kit::FloatingPanel> card = toast.panel();
     scheduler.advance(2.1);
     EXPECT_EQ(toast.panel(), nullptr);
     ASSERT_TRUE(card);  // still fading
-    EXPECT_TRUE(spinUntil([&] { return !card || card->isDismissed(); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !card || card->isDismissed(); },
+                                       "!card || card->isDismissed()"));
+}
+
+// The shortcut chip used to squeeze the title: "Secret copied — expires in 60s" showed as
+// "Secret copied —…". A title that fits beside the chip keeps it; a longer one shows whole, alone.
+TEST(ToastLayout, TheTitleShowsWholeAndTheChipOnlyWhenThereIsRoom) {
+    const QFontMetricsF metrics(app::ToastView::titleFont());
+    struct Case {
+        QString title;
+        bool chip;
+    };
+    for (const Case& c : {Case{"Copied text", true}, Case{"Captured image", true},
+                          Case{"Secret copied \u2014 expires in 60s", false}}) {
+        const auto layout = app::ToastView::titleLayout(c.title, app::CaptureToast::kWidth, 74);
+        EXPECT_EQ(layout.showChip, c.chip) << c.title.toStdString();
+        EXPECT_EQ(metrics.elidedText(c.title, Qt::ElideRight, layout.titleWidth), c.title)
+            << c.title.toStdString();
+        if (layout.showChip) {
+            EXPECT_LE(layout.titleX + layout.titleWidth, layout.chip.left());
+        }
+    }
 }
 
 TEST(CaptureToastGallery, RendersItsStates) {
     qputenv("QUORVEL_REDUCE_MOTION", "1");
-    const QString dir = QStringLiteral(QUORVEL_GALLERY_DIR) + "/feedback";
-    QDir().mkpath(dir);
     QImage thumb(200, 120, QImage::Format_RGB32);
     {
         QPainter p(&thumb);
@@ -187,10 +194,18 @@ TEST(CaptureToastGallery, RendersItsStates) {
         {{std::nullopt, "Copied text", QString("from Firefox"), "doc.on.clipboard.fill"}, 3},
         {{thumb, "Captured image", QString("1920 \u00d7 1080"), "photo.fill"}, 1},
         {{std::nullopt, "Secret copied", QString("It expires in 60 seconds"), "lock.fill"}, 1},
+        {{std::nullopt, "Secret copied \u2014 expires in 60s", QString("from KeePassXC"),
+          "lock.fill"},
+         1},
+        {{std::nullopt, "\u0421\u043a\u043e\u043f\u0438\u0440\u043e\u0432\u0430\u043d "
+                        "\u0442\u0435\u043a\u0441\u0442 \u65e5\u672c\u8a9e",
+          QString("\u0645\u0646 \u0627\u0644\u0645\u062d\u0631\u0631"), "doc.on.clipboard.fill"},
+         1},
     };
     for (bool dark : {false, true}) {
         kit::applyAppearance(dark ? kit::Appearance::Dark : kit::Appearance::Light);
-        QImage image(380, 24 + static_cast<int>(states.size()) * 90, QImage::Format_ARGB32_Premultiplied);
+        QImage image(380, 24 + static_cast<int>(states.size()) * 90,
+                     QImage::Format_ARGB32_Premultiplied);
         image.fill(kit::Theme::current().color(kit::ColorToken::WindowBackground));
         QPainter painter(&image);
         int y = 12;
@@ -200,7 +215,8 @@ TEST(CaptureToastGallery, RendersItsStates) {
             y += 90;
         }
         painter.end();
-        EXPECT_TRUE(image.save(dir + (dark ? "/toast-dark.png" : "/toast-light.png")));
+        EXPECT_TRUE(testsupport::saveToGallery(
+            image, dark ? "feedback/toast-dark" : "feedback/toast-light"));
     }
 }
 

@@ -19,8 +19,10 @@
 #include <xcb/xtest.h>
 
 #include "app/kit/FloatingPanel.h"
+#include "app/kit/KitServices.h"
 #include "app/kit/Shapes.h"
 #include "app/kit/X11Support.h"
+#include "platform/x11/X11Workspace.h"
 #include "tests/platform/support/XvfbDisplay.h"
 
 namespace {
@@ -38,14 +40,20 @@ struct X11Env : testing::Environment {
         static char* argv[] = {name, nullptr};
         app = std::make_unique<QApplication>(argc, argv);
         keys = xcb_connect(display->name().c_str(), nullptr);
+        // Key panels hand the focus back through the program's one workspace.
+        workspace = std::make_unique<platform::x11::X11Workspace>();
+        kit::installWorkspace(workspace.get());
     }
     void TearDown() override {
+        kit::installWorkspace(nullptr);
+        workspace.reset();
         if (keys) xcb_disconnect(keys);
         app.reset();
         display.reset();
     }
     std::unique_ptr<XvfbDisplay> display;
     std::unique_ptr<QApplication> app;
+    std::unique_ptr<platform::x11::X11Workspace> workspace;
     xcb_connection_t* keys = nullptr;
 };
 
@@ -83,8 +91,34 @@ protected:
     void mousePressEvent(QMouseEvent*) override { ++presses; }
 };
 
+// The window the window manager reports as active, read on the test's own connection.
+std::optional<uint32_t> activeWindow() {
+    xcb_connection_t* c = env->keys;
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 18, "_NET_ACTIVE_WINDOW"), nullptr);
+    if (!atom) return std::nullopt;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    free(atom);
+    std::optional<uint32_t> result;
+    if (reply && xcb_get_property_value_length(reply) == 4) {
+        const uint32_t id = *static_cast<uint32_t*>(xcb_get_property_value(reply));
+        if (id != 0) result = id;
+    }
+    free(reply);
+    return result;
+}
+
+bool windowExists(uint32_t window) {
+    xcb_get_window_attributes_reply_t* r = xcb_get_window_attributes_reply(
+        env->keys, xcb_get_window_attributes(env->keys, window), nullptr);
+    free(r);
+    return r != nullptr;
+}
+
 bool activeIs(uint32_t window) {
-    return kit::x11::activeWindow() == window;
+    return activeWindow() == window;
 }
 
 uint32_t idOf(const QWidget* w) {
@@ -154,9 +188,11 @@ TEST_F(KitX11, HandBackActivatesTheRememberedWindowPastFocusStealingPrevention) 
     const uint32_t other = startOtherApp(helper, "kitremembered");
     QLineEdit* field = nullptr;
     QPointer<kit::FloatingPanel> panel = keyPanelWithField(field);
-    kit::FocusHandBack handBack;
+    platform::x11::X11Workspace workspace;
+    kit::FocusHandBack handBack(&workspace);
     handBack.remember(panel);
-    EXPECT_EQ(handBack.remembered(), other);
+    ASSERT_TRUE(handBack.rememberedApp().has_value());
+    EXPECT_EQ(handBack.rememberedApp()->window, other);
     panel->present();
     ASSERT_TRUE(QTest::qWaitFor([&] { return activeIs(idOf(panel)); }, kWaitMs));
     EXPECT_TRUE(handBack.restore(panel));
@@ -169,7 +205,8 @@ TEST_F(KitX11, HandBackActivatesTheRememberedWindowPastFocusStealingPrevention) 
 
 TEST_F(KitX11, AppThatQuitWhileThePanelWasOpenIsNotActivated) {
     QPointer<kit::FloatingPanel> panel;
-    kit::FocusHandBack handBack;
+    platform::x11::X11Workspace workspace;
+    kit::FocusHandBack handBack(&workspace);
     {
         HelperProcess helper;
         startOtherApp(helper, "kitquits");
@@ -179,9 +216,9 @@ TEST_F(KitX11, AppThatQuitWhileThePanelWasOpenIsNotActivated) {
         panel->present();
         ASSERT_TRUE(QTest::qWaitFor([&] { return activeIs(idOf(panel)); }, kWaitMs));
     }  // the app quits
-    ASSERT_TRUE(handBack.remembered().has_value());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !kit::x11::windowExists(*handBack.remembered()); }, kWaitMs));
+    ASSERT_TRUE(handBack.rememberedApp().has_value());
+    const auto gone = static_cast<uint32_t>(handBack.rememberedApp()->window);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !windowExists(gone); }, kWaitMs));
     EXPECT_FALSE(handBack.restore(panel));
     panel->dismiss();
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, kWaitMs));

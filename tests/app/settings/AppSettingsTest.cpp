@@ -15,14 +15,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/settings/AppSettings.h"
-#include "app/settings/LoginItems.h"
 #include "app/kit/Theme.h"
+#include "app/settings/AppSettings.h"
 #include "base/Clock.h"
 #include "base/DefaultsStore.h"
 #include "base/Log.h"
 #include "core/ClipStore.h"
 #include "core/SecretDetector.h"
+#include "platform/fake/FakeLoginItems.h"
 #include "tests/app/support/TempFolder.h"
 
 namespace app {
@@ -30,25 +30,6 @@ namespace {
 
 using base::DefaultsValue;
 using ::testing::ElementsAre;
-
-class FakeLoginItems final : public LoginItems {
-public:
-    bool enabled = false;
-    std::optional<std::string> failure;
-    std::vector<std::string> calls;
-
-    bool isEnabled() const override { return enabled; }
-    std::optional<std::string> registerMainApp() override {
-        calls.push_back("register");
-        if (!failure) enabled = true;
-        return failure;
-    }
-    std::optional<std::string> unregisterMainApp() override {
-        calls.push_back("unregister");
-        if (!failure) enabled = false;
-        return failure;
-    }
-};
 
 class RecordingServices final : public SettingsServices {
 public:
@@ -64,6 +45,12 @@ public:
         record("screenshotFiles", "captureScreenshotFiles", on);
     }
     void iCloudSyncChanged(bool on) override { record("iCloudSync", "iCloudSync", on); }
+    // As the program's services do: the kit's theme takes both.
+    void appearanceChanged(const std::string& mode, const std::string& accent) override {
+        calls.push_back("appearance=" + mode + "/" + accent);
+        kit::setAccentName(QString::fromStdString(accent));
+        kit::applyAppearance(kit::appearanceFromString(QString::fromStdString(mode)));
+    }
 
 private:
     void record(const std::string& name, const std::string& key, bool on) {
@@ -98,7 +85,7 @@ protected:
     std::unique_ptr<base::DefaultsStore> defaults_;
     base::FakeClock clock_;
     core::ClipStore store_;
-    FakeLoginItems loginItems_;
+    platform::fake::FakeLoginItems loginItems_;
     std::unique_ptr<AppSettings> settings_;
     std::vector<std::string> changes_;
 };
@@ -332,34 +319,55 @@ TEST_F(AppSettingsTest, LaunchAtLoginGoesToTheLoginItemsAndReportsAFailure) {
 
     std::vector<std::string> lines;
     base::setOutSink([&lines](std::string_view line) { lines.emplace_back(line); });
-    loginItems_.failure = "cannot write /x/autostart/quorvel.desktop: Read-only file system";
+    loginItems_.failure =
+        base::Error{base::ErrorCode::unavailable,
+                    "cannot write /x/autostart/quorvel.desktop: Read-only file system"};
     s.setLaunchAtLogin(true);
     base::setOutSink(nullptr);
     EXPECT_THAT(lines, ElementsAre("Launch at login unavailable: cannot write "
                                    "/x/autostart/quorvel.desktop: Read-only file system"));
-    // The value keeps what was assigned.
-    EXPECT_TRUE(s.launchAtLogin());
 }
 
-TEST_F(AppSettingsTest, AccentColorMatchesNamesExactly) {
+TEST_F(AppSettingsTest, AFailedLoginItemChangeShowsTheRealState) {
     AppSettings& s = settings();
-    std::vector<std::string> names;
-    for (const auto& accent : AppSettings::accents()) names.push_back(accent.name.toStdString());
-    EXPECT_THAT(names, ElementsAre("system", "blue", "purple", "pink", "red", "orange", "green",
-                                   "teal", "indigo"));
+    std::vector<std::string> failures;
+    std::vector<bool> seenOnChange;
+    QObject::connect(&s, &AppSettings::launchAtLoginFailed,
+                     [&](const QString& reason) { failures.push_back(reason.toStdString()); });
+    QObject::connect(&s, &AppSettings::settingChanged, [&](const QString& key) {
+        if (key == "launchAtLogin") seenOnChange.push_back(s.launchAtLogin());
+    });
+    base::setOutSink([](std::string_view) {});
+    loginItems_.failure = base::Error{base::ErrorCode::io, "cannot write the autostart entry"};
+    s.setLaunchAtLogin(true);
+    base::setOutSink(nullptr);
+    EXPECT_FALSE(s.launchAtLogin());
+    EXPECT_THAT(failures, ElementsAre("cannot write the autostart entry"));
+    EXPECT_THAT(seenOnChange, ElementsAre(false));
+
+    loginItems_.failure.reset();
+    s.setLaunchAtLogin(true);
+    EXPECT_TRUE(s.launchAtLogin());
+    EXPECT_EQ(failures.size(), 1u);
+}
+
+TEST_F(AppSettingsTest, AccentGoesToTheThemeAndMatchesNamesExactly) {
+    RecordingServices services;
+    AppSettings& s = settings();
+    s.setServices(&services);
     s.setAccentColorName("system");
-    const QColor desktop = s.accentColor();
+    const QColor desktop = kit::Theme::current().accent();
     s.setAccentColorName("purple");
-    const QColor purple = s.accentColor();
+    const QColor purple = kit::Theme::current().accent();
     EXPECT_NE(purple, desktop);
-    // The theme paints with the accent just set.
-    EXPECT_EQ(kit::Theme::current().accent(), purple);
     s.setAccentColorName("orange");
-    EXPECT_NE(s.accentColor(), purple);
+    EXPECT_NE(kit::Theme::current().accent(), purple);
     for (const char* other : {"Purple", "", "magenta"}) {
         s.setAccentColorName(other);
-        EXPECT_EQ(s.accentColor(), desktop) << other;
+        EXPECT_EQ(kit::Theme::current().accent(), desktop) << other;
     }
+    EXPECT_EQ(services.calls.front(), "appearance=system/system");
+    EXPECT_EQ(services.calls.back(), "appearance=system/magenta");
 }
 
 struct AppearanceCase {
@@ -369,7 +377,9 @@ struct AppearanceCase {
 };
 
 TEST_F(AppSettingsTest, AppearanceModesMapToLightDarkOrTheDesktop) {
+    RecordingServices services;
     AppSettings& s = settings();
+    s.setServices(&services);
     const std::vector<AppearanceCase> cases = {
         {"dark", kit::Appearance::Dark, kit::Appearance::Dark},
         {"light", kit::Appearance::Light, kit::Appearance::Light},
@@ -390,7 +400,9 @@ TEST_F(AppSettingsTest, AppearanceModesMapToLightDarkOrTheDesktop) {
 TEST_F(AppSettingsTest, AppearanceRepaintsTheApplication) {
     testing::ScopedEnv platform("QT_QPA_PLATFORM", std::string("offscreen"));
     testing::ScopedEnv scheme("QUORVEL_COLOR_SCHEME", std::string("light"));
+    RecordingServices services;
     AppSettings& s = settings();
+    s.setServices(&services);
     int argc = 1;
     char name[] = "app_settings_test";
     char* argv[] = {name, nullptr};

@@ -94,14 +94,14 @@ TEST_F(CouchServer, CreateEditConflictDeleteAndImagesTravelBetweenTwoMachines) {
     // Create: a pinboard tree, a filed clip, a snippet, an image.
     auto& store = *a->store;
     const auto projects = store.folder("Work/Projects");
-    const auto filed = store.insert("filed in projects", core::ClipKind::text, "Editor");
+    const auto filed =
+        store.insert("filed in projects", core::ClipKind::text, {.sourceApp = "Editor"});
     store.setFolder(filed->id, projects.id);
-    const int64_t snippet = store.createSnippet("Greeting", "Hello {date}", "hii");
+    const int64_t snippet = store.createSnippet({"Greeting", "Hello {date}", "hii", std::nullopt});
     store.setTags(snippet, {"mail", "greeting"});
     const auto image =
         a->imageFile("clip-1.png", std::string("\x89PNG\r\n\x1a\n-bytes-\0-one", 20));
-    const auto imageClip =
-        store.insert("", core::ClipKind::image, std::nullopt, std::nullopt, image.string());
+    const auto imageClip = store.insert("", core::ClipKind::image, {.imagePath = image.string()});
     store.insert("loose text", core::ClipKind::text);
     a->sync();
     EXPECT_EQ(a->status().rfind("Synced ", 0), 0u) << a->status();

@@ -75,8 +75,8 @@ TEST_F(OneDevice, StartQueuesEveryRowOnceAndASecondStartDoesNothing) {
     device->store->insert("one", core::ClipKind::text);
     const auto gone = device->store->insert("gone", core::ClipKind::text);
     device->store->deleteClip(gone->id);
-    device->store->insert("secret 123456", core::ClipKind::text, std::nullopt, std::nullopt,
-                          std::nullopt, device->clock.now() + 60);
+    device->store->insert("secret 123456", core::ClipKind::text,
+                          {.expiresAt = device->clock.now() + 60});
     device->start();
     EXPECT_EQ(device->status(), "Sync starting…");
     const auto pending = device->service->engine()->pendingChanges();

@@ -32,12 +32,14 @@ protected:
     void makeContent(Device& device) {
         auto& store = *device.store;
         const auto projects = store.folder("Work/Projects");
-        const auto filed = store.insert("filed in projects", core::ClipKind::text, "Editor");
+        const auto filed =
+            store.insert("filed in projects", core::ClipKind::text, {.sourceApp = "Editor"});
         store.setFolder(filed->id, projects.id);
-        const int64_t snippet = store.createSnippet("Greeting", "Hello {date}", "hii");
+        const int64_t snippet =
+            store.createSnippet({"Greeting", "Hello {date}", "hii", std::nullopt});
         store.setTags(snippet, {"mail", "greeting"});
         const auto image = device.imageFile("clip-1.png", "PNG-BYTES-ONE");
-        store.insert("", core::ClipKind::image, std::nullopt, std::nullopt, image.string());
+        store.insert("", core::ClipKind::image, {.imagePath = image.string()});
         store.insert("loose text", core::ClipKind::text);
     }
 
@@ -213,8 +215,8 @@ TEST_F(TwoDevices, PinboardsMovedIntoEachOtherOnBothSidesEndAsOneTree) {
 }
 
 TEST_F(TwoDevices, AClipThatExpiresIsNeverSent) {
-    a->store->insert("123456 is your code", core::ClipKind::text, std::nullopt, std::nullopt,
-                     std::nullopt, a->clock.now() + 60);
+    a->store->insert("123456 is your code", core::ClipKind::text,
+                     {.expiresAt = a->clock.now() + 60});
     a->store->insert("plain", core::ClipKind::text);
     settle({a.get(), b.get()});
     EXPECT_EQ(server->liveIds("alice").size(), 1u);
@@ -347,7 +349,7 @@ TEST_P(FaultTable, EndsWithTheSameDataOnBothMachines) {
     a->store->setFolder(inFresh->id, fresh.id);
     b->clock.advance(20);
     const auto picture = b->imageFile("clip-2.png", "PNG-BYTES-TWO");
-    b->store->insert("", core::ClipKind::image, std::nullopt, std::nullopt, picture.string());
+    b->store->insert("", core::ClipKind::image, {.imagePath = picture.string()});
     b->store->setPinned(b->find("Hello {date}")->id, true);
     b->sync();
 

@@ -47,7 +47,7 @@ TEST_P(ServerUrls, AreAcceptedOnlyWhenTheLoginCannotLeakOnTheWay) {
     const auto transport = CouchTransport::create(settings);
     EXPECT_EQ(transport.ok(), GetParam().accepted);
     if (!transport.ok()) {
-        EXPECT_EQ(transport.error().code, ErrorCode::invalidArgument);
+        EXPECT_EQ(transport.error().kind, ErrorCode::invalidArgument);
         EXPECT_EQ(transport.error().message.find("pw"), std::string::npos);
     }
 }
@@ -110,7 +110,7 @@ TEST(CouchTls, ASelfSignedCertificateIsRefusedBeforeAnyRequestIsSent) {
     ASSERT_TRUE(transport.ok());
     const auto identity = transport.value()->accountIdentity();
     ASSERT_FALSE(identity.ok());
-    EXPECT_EQ(identity.error().code, ErrorCode::unavailable);
+    EXPECT_EQ(identity.error().kind, ErrorCode::unavailable);
     EXPECT_EQ(identity.error().message.find("secret-never-sent"), std::string::npos);
     EXPECT_EQ(received, 0);  // no request reached the server in the clear or encrypted
 

@@ -2,6 +2,8 @@
 // Secret Service through qtkeychain (run by tests/sync/with-keyring.sh inside a private D-Bus
 // session with a throw-away keyring).
 #include <QCoreApplication>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,27 @@ TYPED_TEST(SecretStoreContract, WritesReadsReplacesAndRemoves) {
     EXPECT_TRUE(store.removePassword(this->key).ok());  // removing nothing is no error
 }
 
+// docs/sync-setup.md tells users to store the password with secret-tool: what it stores is what
+// the program reads.
+TEST(KeychainInterop, ReadsThePasswordSecretToolStoredAsTheSetupGuideSays) {
+    if (QStandardPaths::findExecutable("secret-tool").isEmpty())
+        GTEST_SKIP() << "secret-tool missing: run scripts/install-deps.sh";
+    const QString key = "alice@https://sync.example.org/quorvel";
+    QProcess tool;
+    tool.start("secret-tool", {"store", "--label=Quorvel sync", "xdg:schema", "org.qt.keychain",
+                               "server", "Quorvel sync", "user", key, "type", "plaintext"});
+    ASSERT_TRUE(tool.waitForStarted());
+    tool.write("stored by secret-tool");
+    tool.closeWriteChannel();
+    ASSERT_TRUE(tool.waitForFinished());
+    ASSERT_EQ(tool.exitCode(), 0);
+    KeychainSecretStore store;
+    const auto read = store.password(key.toStdString());
+    ASSERT_TRUE(read.ok()) << read.error().message;
+    EXPECT_EQ(read.value(), std::optional<std::string>("stored by secret-tool"));
+    (void)store.removePassword(key.toStdString());
+}
+
 TEST(KeychainWithoutKeyring, SaysUnavailableInsteadOfFallingBackToAFile) {
     // No session bus to reach (each test runs in its own process, so the bus is not yet
     // connected here): the read fails with "unavailable" and nothing is written anywhere.
@@ -61,7 +84,7 @@ TEST(KeychainWithoutKeyring, SaysUnavailableInsteadOfFallingBackToAFile) {
     KeychainSecretStore store;
     const auto result = store.password("anything");
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().code, ErrorCode::unavailable);
+    EXPECT_EQ(result.error().kind, ErrorCode::unavailable);
 }
 
 }  // namespace

@@ -487,6 +487,11 @@ void ClipStore::migrate() {
     plain(db_,
           "CREATE INDEX IF NOT EXISTS clips_snippets ON clips(folder_id, name COLLATE NOCASE) "
           "WHERE name IS NOT NULL AND deleted = 0;");
+    //   the snippet names and keywords every search compares with the query, without
+    //   reading the snippets' texts;
+    plain(db_,
+          "CREATE INDEX IF NOT EXISTS clips_snippet_names ON clips(folder_id, name COLLATE "
+          "NOCASE, keyword, deleted) WHERE name IS NOT NULL AND deleted = 0;");
     //   the snippets and pinned clips that head the full-text results, and the matching
     //   history clips looked up by id, each with every column the search reads: the columns
     //   added by later versions sit behind the text in a row, so reading them from a long

@@ -392,9 +392,31 @@ std::vector<ClipItem> ClipStore::search(const std::string& rawQuery, int limit) 
         return base::text::containsCanonical(base::text::toLower(*text), lowered);
     };
     std::vector<ClipItem> front;
-    for (auto& snippet : fetchSnippetsLocked()) {
-        const bool matches = holdsQuery(snippet.name) || holdsQuery(snippet.keyword);
-        if (matches && ids.insert(snippet.id).second) front.push_back(std::move(snippet));
+    {
+        // The snippet list's order over names and keywords alone; only the snippets that
+        // match are read whole.
+        Statement names(db_,
+                        "SELECT id, name, keyword FROM clips INDEXED BY clips_snippet_names "
+                        "WHERE name IS NOT NULL AND deleted = 0 ORDER BY folder_id, name "
+                        "COLLATE NOCASE");
+        std::vector<int64_t> matching;
+        int rc;
+        while ((rc = names.step()) == SQLITE_ROW) {
+            if (holdsQuery(names.text(1)) || holdsQuery(names.text(2)))
+                matching.push_back(names.integer(0));
+        }
+        if (rc == SQLITE_DONE) {
+            for (int64_t id : matching) {
+                if (!ids.insert(id).second) continue;
+                if (auto snippet = clipLocked(id)) front.push_back(std::move(*snippet));
+            }
+        } else {
+            // Without that index (a schema that stopped early): the whole list.
+            for (auto& snippet : fetchSnippetsLocked()) {
+                const bool matches = holdsQuery(snippet.name) || holdsQuery(snippet.keyword);
+                if (matches && ids.insert(snippet.id).second) front.push_back(std::move(snippet));
+            }
+        }
     }
 
     std::string_view tag(lowered);

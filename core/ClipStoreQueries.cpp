@@ -203,6 +203,8 @@ std::optional<ClipItem> ClipStore::snippetForKeyword(const std::string& keyword)
 // The result is the one the full sort gives (clips with equal times may come in either order).
 namespace {
 constexpr int64_t kMatchWindow = 2000;
+// From this many matches on, their times come from the times kept in memory.
+constexpr size_t kManyMatches = 200;
 // Up to this many full-text matches, a scoped search reads the matching rows by id.
 constexpr size_t kFewMatches = 4000;
 
@@ -315,16 +317,31 @@ std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, i
 
     const std::string history = "deleted = 0 AND name IS NULL AND pinned = 0";
     if (hits.size() < wanted && matches.complete()) {
-        // Each match's time from the index that holds it, by id.
-        Statement time(db_,
-                       "SELECT created_at FROM clips INDEXED BY clips_history_times WHERE id = "
-                       "? AND " +
-                           history);
         std::vector<Hit> recent;
-        for (int64_t id : matches.ids()) {
-            sqlite3_reset(time.get());
-            time.bind(1, id);
-            if (time.step() == SQLITE_ROW) recent.push_back({id, false, false, time.real(0)});
+        bool timed = false;
+        if (matches.ids().size() >= kManyMatches) {
+            // Each match's time from the history's times kept in memory: thousands of index
+            // seeks cost a microsecond or two each.
+            const auto& times = historyTimesLocked();
+            if (historyTimesKnownLocked()) {
+                timed = true;
+                for (int64_t id : matches.ids()) {
+                    if (const auto found = times.find(id); found != times.end())
+                        recent.push_back({id, false, false, found->second});
+                }
+            }
+        }
+        if (!timed) {
+            // Each match's time from the index that holds it, by id.
+            Statement time(db_,
+                           "SELECT created_at FROM clips INDEXED BY clips_history_times WHERE id "
+                           "= ? AND " +
+                               history);
+            for (int64_t id : matches.ids()) {
+                sqlite3_reset(time.get());
+                time.bind(1, id);
+                if (time.step() == SQLITE_ROW) recent.push_back({id, false, false, time.real(0)});
+            }
         }
         std::stable_sort(recent.begin(), recent.end(), byOrder);
         for (const Hit& hit : recent) {

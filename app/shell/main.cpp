@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "base/NotificationCenter.h"
 #include "core/ClipStore.h"
 #include "core/SelfTest.h"
+#include "platform/x11/ChildProcessRecognizer.h"
 
 namespace {
 
@@ -62,6 +64,11 @@ bool prepareDisplay() {
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv, argv + argc);
 
+    // A recognition child of the running program (see ChildProcessRecognizer): no store, no
+    // settings, no display.
+    if (argc == 3 && arguments[1] == platform::x11::ChildProcessRecognizer::kSwitch)
+        return platform::x11::ChildProcessRecognizer::runChild(arguments[2]);
+
     // Steps 1 to 5 of process start. The services are never destroyed: they end with the
     // process (see the end of main).
     auto* services = new app::AppServices();
@@ -85,7 +92,9 @@ int main(int argc, char** argv) {
         std::_Exit(0);
     }
 
-    services->startDesktop();
+    std::error_code noSelf;
+    // Recognition runs in children of this program, so its memory goes when each one ends.
+    services->startDesktop(std::filesystem::read_symlink("/proc/self/exe", noSelf).string());
     app::AppDelegate* delegate = nullptr;
     auto* panels = new app::DesktopPanels([&delegate] {
         if (delegate) delegate->paletteHotKey(false);

@@ -1,13 +1,15 @@
 // The application as main starts it, over the real backends, on a private X server with a
 // window manager and a tray host: another process copies "hello"; a pointer click on the tray
-// icon opens the popover under it with "hello" atop History; Shift+Super+V on the server's own
-// keyboard reaches the palette; the popover's Quit ends the loop. A screenshot of the screen
-// with the popover open goes to the gallery.
+// icon opens the popover under it with "hello" atop History; a click on that row pastes it into
+// the application the user came from; Shift+Super+V on the server's own keyboard reaches the
+// palette; the popover's Quit ends the loop. A screenshot of the screen with the popover open
+// goes to the gallery.
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -36,6 +38,21 @@ namespace {
 
 auto* const gEnv =
     testsupport::addQtX11Environment<QApplication>({.windowManager = true, .trayHost = true});
+
+// The target's next line with the given prefix, while our event loop keeps running.
+std::optional<std::string> waitForLine(QProcess& process, const std::string& prefix, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (process.canReadLine()) {
+            std::string line = process.readLine().trimmed().toStdString();
+            if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+        }
+        process.waitForReadyRead(10);
+    }
+    return std::nullopt;
+}
 
 template <typename Condition>
 bool spinUntil(Condition done, int milliseconds = 30000) {
@@ -84,6 +101,17 @@ TEST(AppEndToEndX11, CopyShowsAtopHistoryInThePopoverHotKeyReachesThePaletteQuit
         return !delegate.watcher().items().empty() && delegate.watcher().items()[0].text == "hello";
     }));
 
+    // The application the user works in.
+    QProcess target;
+    target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    target.start(QStringLiteral(QUORVEL_PASTE_TARGET), {});
+    ASSERT_TRUE(target.waitForStarted(5000));
+    ASSERT_TRUE(waitForLine(target, "ready", 30000));
+    ASSERT_TRUE(spinUntil([&] {
+        auto front = services->workspace().frontmostApp();
+        return front && front->pid == target.processId();
+    }));
+
     testsupport::X11Input input;
     ASSERT_TRUE(input.ok());
     const QRect icon = delegate.statusItem()->geometry();
@@ -107,8 +135,20 @@ TEST(AppEndToEndX11, CopyShowsAtopHistoryInThePopoverHotKeyReachesThePaletteQuit
     QDir().mkpath(QStringLiteral(QUORVEL_GALLERY_DIR "/shell"));
     EXPECT_TRUE(shot.save(QStringLiteral(QUORVEL_GALLERY_DIR "/shell/running-popover.png")));
 
+    EXPECT_EQ(delegate.appBeforePopover()->pid, target.processId());
+
+    // A click on the row pastes it into the target, brought back to the front first.
+    const QPoint row = list->viewport()->mapToGlobal(list->visualItemRect(list->item(0)).center());
+    input.movePointer(row.x(), row.y());
+    input.sync();
+    input.userClick(1);
+    auto pasted = waitForLine(target, "pasted ", 30000);
+    ASSERT_TRUE(pasted) << "no paste arrived";
+    EXPECT_EQ(QByteArray::fromHex(QByteArray::fromStdString(*pasted)).toStdString(), "hello");
+    EXPECT_FALSE(delegate.isPopoverShown());
+    spinUntil([] { return false; }, 500);  // the paste settles
+
     // Shift+Super+V on the keyboard of the server reaches the palette's seam.
-    popover->close();
     const unsigned shift = input.keycode(XK_Shift_L);
     const unsigned super = input.keycode(XK_Super_L);
     const unsigned v = input.keycode(XK_v);
@@ -128,6 +168,8 @@ TEST(AppEndToEndX11, CopyShowsAtopHistoryInThePopoverHotKeyReachesThePaletteQuit
     QTimer::singleShot(20000, [] { QCoreApplication::exit(3); });
     EXPECT_EQ(QCoreApplication::exec(), 0);
     services->settings().setServices(nullptr);
+    target.kill();
+    target.waitForFinished(2000);
 }
 
 }  // namespace

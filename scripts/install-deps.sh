@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain, and the layer and format checks of the test command
   g++ cmake ninja-build pkg-config git python3 clang-format
+  # the fuzz targets: clang with its sanitizer and libFuzzer runtimes
+  clang libclang-rt-14-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # base and core

@@ -26,7 +26,7 @@
 #include "app/paste/StackManager.h"
 #include "app/settings/AppDefaults.h"
 #include "app/settings/AppSettings.h"
-#include "app/settings/LoginItems.h"
+#include "platform/x11/AutostartLoginItems.h"
 #include "app/shell/HotKeyCenter.h"
 #include "app/tour/Onboarding.h"
 #include "app/tour/TourModel.h"
@@ -72,7 +72,7 @@ AppServices::AppServices() : store_(core::ClipStore::shared()) {
     // 1. The store: its first use creates the data folder and opens the database (a database
     //    that cannot be opened ends the process there).
     // 2. The settings, read from the defaults store.
-    loginItems_ = std::make_unique<AutostartLoginItems>();
+    loginItems_ = std::make_unique<platform::x11::AutostartLoginItems>();
     settings_ = std::make_unique<AppSettings>(AppDefaults::store(), store_, *loginItems_);
     AppSettings::install(settings_.get());
     // 3, 4. What the core must know before the first capture.

@@ -38,6 +38,7 @@ class DirectoryWatcher;
 class FocusTracker;
 class HotKeyBackend;
 class KeyMonitor;
+class LoginItems;
 class KeyMonitorHub;
 class KeySender;
 class Pasteboard;
@@ -61,7 +62,6 @@ class FilePicker;
 class HotKeyCenter;
 class HudPresenter;
 class KeywordExpander;
-class LoginItems;
 class OCRService;
 class PasteService;
 class ScreenshotWatcher;
@@ -106,7 +106,7 @@ public:
 
 private:
     core::ClipStore& store_;
-    std::unique_ptr<LoginItems> loginItems_;
+    std::unique_ptr<platform::LoginItems> loginItems_;
     std::unique_ptr<AppSettings> settings_;
 
     std::unique_ptr<base::Executor> mainExecutor_;

@@ -26,6 +26,7 @@
 #include "base/NotificationCenter.h"
 #include "core/ClipStore.h"
 #include "core/SelfTest.h"
+#include "platform/x11/AutostartLoginItems.h"
 #include "platform/x11/ChildProcessRecognizer.h"
 
 namespace {

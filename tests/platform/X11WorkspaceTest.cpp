@@ -13,13 +13,16 @@
 #include <functional>
 #include <memory>
 
+#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QRasterWindow>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include "tests/platform/support/XvfbDisplay.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
@@ -69,16 +72,6 @@ struct X11Env : testing::Environment {
 };
 X11Env* env = static_cast<X11Env*>(testing::AddGlobalTestEnvironment(new X11Env));
 
-bool spinUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    }
-    return true;
-}
-
 class X11WorkspaceTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -87,10 +80,12 @@ protected:
 
     // Waits until the frontmost app is the window `xid`.
     static bool frontmostIs(X11Workspace& ws, uint32_t xid) {
-        bool ok = spinUntil([&] {
-            auto app = ws.frontmostApp();
-            return app && app->window == xid;
-        });
+        const bool ok = testsupport::waitUntil(
+            [&] {
+                auto app = ws.frontmostApp();
+                return app && app->window == xid;
+            },
+            "the frontmost window");
         if (!ok) {
             auto app = ws.frontmostApp();
             ADD_FAILURE() << "frontmost is " << (app ? app->appId : std::string("nothing"));
@@ -128,13 +123,15 @@ TEST_F(X11WorkspaceTest, FrontmostIsTheLastActiveWindowThatIsNotOurs) {
     ours.requestActivate();
     // Qt's own activation request can reach the window manager late; once Qt reports the window
     // active, nothing of ours is in flight that could take the focus back.
-    ASSERT_TRUE(spinUntil([&] { return ws.thisProgramIsActive() && ours.isActive(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ws.thisProgramIsActive() && ours.isActive(); },
+                                       "ws.thisProgramIsActive() && ours.isActive()"));
     EXPECT_EQ(ws.frontmostApp()->window, gtkWindow);
     EXPECT_TRUE(ws.isThisProgram(RunningApp{.pid = ::getpid()}));
 
     // Bringing the remembered editor back.
     ASSERT_TRUE(ws.activate(front));
-    ASSERT_TRUE(spinUntil([&] { return !ws.thisProgramIsActive(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !ws.thisProgramIsActive(); },
+                                       "!ws.thisProgramIsActive()"));
     ASSERT_TRUE(frontmostIs(ws, editorWindow));
     ours.close();
 }
@@ -220,4 +217,34 @@ TEST_F(X11WorkspaceTest, ReduceMotionFollowsItsSource) {
     EXPECT_FALSE(X11Workspace().reduceMotion());
 }
 
+// Stands in for the desktop's opener: what QDesktopServices would hand to xdg-open.
+class OpenerRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    std::vector<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls.push_back(url); }
+};
+
+TEST_F(X11WorkspaceTest, OpeningHandsAddressesAndFileUrlsToTheDesktopsOpener) {
+    OpenerRecorder opener;
+    for (const char* scheme : {"http", "https", "file"})
+        QDesktopServices::setUrlHandler(scheme, &opener, "open");
+    X11Workspace ws;
+    EXPECT_TRUE(ws.openUrl("https://example.com/a?b=1"));
+    // A path is a file URL for the opener, never a command line.
+    EXPECT_TRUE(ws.openFile("/tmp/a file; rm -rf x.txt"));
+    EXPECT_FALSE(ws.openFile(""));
+    EXPECT_FALSE(ws.openUrl("https://[::1"));
+    for (const char* scheme : {"http", "https", "file"}) QDesktopServices::unsetUrlHandler(scheme);
+    ASSERT_EQ(opener.urls.size(), 2u);
+    EXPECT_EQ(opener.urls[0], QUrl("https://example.com/a?b=1"));
+    EXPECT_TRUE(opener.urls[1].isLocalFile());
+    EXPECT_EQ(opener.urls[1].toLocalFile(), QString("/tmp/a file; rm -rf x.txt"));
+}
+
 }  // namespace
+
+#include "X11WorkspaceTest.moc"

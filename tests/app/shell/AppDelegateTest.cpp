@@ -43,14 +43,15 @@
 #include "platform/fake/FakePasteboard.h"
 #include "platform/fake/FakeScheduler.h"
 #include "platform/fake/FakeWorkspace.h"
+#include "platform/fake/FakeLoginItems.h"
 #include "tests/app/capture/CaptureFixture.h"
-#include "tests/app/kit/KitTestApp.h"
 #include "tests/app/support/TempFolder.h"
+#include "tests/support/QtEnvironment.h"
 
 namespace app {
 namespace {
 
-auto* const gQt = ::testing::AddGlobalTestEnvironment(new kittest::QtAppEnvironment);
+[[maybe_unused]] auto* const gQt = testsupport::addQtOffscreenEnvironment();
 
 // The panels' seam, recording every call.
 class RecordingPanels final : public AppPanels, public SyncControl {
@@ -104,7 +105,7 @@ struct DelegateFixture : ::testing::Test {
     base::FakeClock clock;
     core::ClipStore store{folder.path() / "data", clock};
     base::DefaultsStore defaults{folder.path() / "defaults.json"};
-    testing::NoLoginItems loginItems;
+    platform::fake::FakeLoginItems loginItems;
     AppSettings settings{defaults, store, loginItems};
     platform::fake::FakeScheduler scheduler{&clock};
     platform::fake::FakePasteboard pasteboard{10};

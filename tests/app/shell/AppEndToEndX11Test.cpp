@@ -31,7 +31,7 @@
 #include "base/NotificationCenter.h"
 #include "tests/app/support/TempFolder.h"
 #include "tests/platform/X11Input.h"
-#include "tests/platform/support/QtX11Environment.h"
+#include "tests/support/QtEnvironment.h"
 
 namespace app {
 namespace {

@@ -20,6 +20,7 @@
 #include "app/shell/AppPanels.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/DesktopPanels.h"
+#include "app/shell/MenuBarPopover.h"
 #include "app/shell/SettingsEffects.h"
 #include "app/shell/SingleInstance.h"
 #include "base/Log.h"
@@ -108,7 +109,7 @@ int main(int argc, char** argv) {
                                    services->workspace(), services->keySender(),
                                    services->scheduler(), services->hotKeys(), services->settings(),
                                    *panels, base::NotificationCenter::defaultCenter()},
-        arguments);
+        arguments, app::menuBarPopover(*services));
     QObject::connect(instance, &app::SingleInstance::reopenRequested, delegate, [delegate] {
         delegate->applicationShouldHandleReopen(app::AppDelegate::hasVisibleWindows());
     });

@@ -8,7 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QListWidget>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -21,11 +21,15 @@
 
 #include <memory>
 
+#include "app/menubar/ClipRow.h"
+#include "app/menubar/HistoryTab.h"
+#include "app/menubar/PaintedList.h"
 #include "app/settings/AppDefaults.h"
 #include "app/settings/AppSettings.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AppPanels.h"
 #include "app/shell/AppServices.h"
+#include "app/shell/MenuBarPopover.h"
 #include "app/shell/SettingsEffects.h"
 #include "base/DefaultsStore.h"
 #include "base/NotificationCenter.h"
@@ -89,7 +93,7 @@ TEST(AppEndToEndX11, CopyShowsAtopHistoryInThePopoverHotKeyReachesThePaletteQuit
                               services->keySender(), services->scheduler(), services->hotKeys(),
                               services->settings(), panels,
                               base::NotificationCenter::defaultCenter()},
-        {"quorvel"});
+        {"quorvel"}, menuBarPopover(*services));
     delegate.applicationDidFinishLaunching();
     ASSERT_TRUE(spinUntil([&] { return !delegate.statusItem()->geometry().isEmpty(); }))
         << "the tray icon did not dock";
@@ -125,10 +129,11 @@ TEST(AppEndToEndX11, CopyShowsAtopHistoryInThePopoverHotKeyReachesThePaletteQuit
     EXPECT_EQ(frame.size(), QSize(380, 480));
     EXPECT_TRUE(frame.top() >= icon.bottom()) << "not under the icon";
     EXPECT_LE(std::abs(frame.center().x() - icon.center().x()), 400);
-    auto* list = popover->findChild<QListWidget*>("historyListWidget");
-    ASSERT_NE(list, nullptr);
-    ASSERT_GE(list->count(), 1);
-    EXPECT_EQ(list->item(0)->text(), "hello");
+    auto* history = popover->findChild<menubar::HistoryTab*>();
+    ASSERT_NE(history, nullptr) << "the popover does not hold the menu-bar window";
+    ASSERT_FALSE(history->rows().empty());
+    EXPECT_EQ(history->rows()[0].item().text, "hello");
+    EXPECT_TRUE(history->searchField()->hasFocus());
 
     spinUntil([] { return false; }, 300);  // let it paint
     const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
@@ -138,7 +143,11 @@ TEST(AppEndToEndX11, CopyShowsAtopHistoryInThePopoverHotKeyReachesThePaletteQuit
     EXPECT_EQ(delegate.appBeforePopover()->pid, target.processId());
 
     // A click on the row pastes it into the target, brought back to the front first.
-    const QPoint row = list->viewport()->mapToGlobal(list->visualItemRect(list->item(0)).center());
+    menubar::PaintedList* list = history->list();
+    const QRect rowRect = list->rowRect(0);
+    // Left of the row's middle: the pin button sits at its trailing end.
+    const QPoint row =
+        list->viewport()->mapToGlobal(QPoint(rowRect.left() + 60, rowRect.center().y()));
     input.movePointer(row.x(), row.y());
     input.sync();
     input.userClick(1);
@@ -162,7 +171,9 @@ TEST(AppEndToEndX11, CopyShowsAtopHistoryInThePopoverHotKeyReachesThePaletteQuit
     // The popover's Quit ends the loop.
     delegate.togglePopover();
     ASSERT_TRUE(delegate.isPopoverShown());
-    auto* quit = popover->findChild<QPushButton*>("quitButton");
+    auto* shown = popover->findChild<menubar::HistoryTab*>();
+    ASSERT_NE(shown, nullptr);
+    QPushButton* quit = shown->quitButton();
     ASSERT_NE(quit, nullptr);
     QTimer::singleShot(0, quit, [quit] { quit->click(); });
     QTimer::singleShot(20000, [] { QCoreApplication::exit(3); });

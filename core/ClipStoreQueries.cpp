@@ -268,6 +268,24 @@ std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, i
     // A failing statement empties the full-text part, also when it fails further down.
     if (matches.failed() || matches.ids().empty()) return {};
 
+    // The clips of the side index, and those of them that match.
+    std::unordered_set<int64_t> side;
+    std::unordered_set<int64_t> sideMatches;
+    if (sideIndex_) {
+        Statement rowsOfSide(db_, "SELECT id FROM clips_side");
+        while (rowsOfSide.step() == SQLITE_ROW) side.insert(rowsOfSide.integer(0));
+        Statement found(db_, "SELECT rowid FROM clips_side_fts WHERE clips_side_fts MATCH ?");
+        found.bind(1, std::string_view(expression));
+        int rc;
+        while ((rc = found.step()) == SQLITE_ROW) sideMatches.insert(found.integer(0));
+        if (rc != SQLITE_DONE) side.clear();  // ask the main index instead
+    }
+    auto isMatch = [&](int64_t id) {
+        if (!matches.complete() && id < matches.ids().back() && side.count(id))
+            return sideMatches.count(id) > 0;
+        return matches.contains(id);
+    };
+
     auto byOrder = [](const Hit& a, const Hit& b) {
         if (a.snippet != b.snippet) return a.snippet;
         if (a.pinned != b.pinned) return a.pinned;
@@ -284,11 +302,11 @@ std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, i
             candidates.push_back({marked.integer(0), marked.integer(1) == 1, marked.integer(2) == 1,
                                   marked.real(3)});
         }
-        // Newest id first, so that the stream is read down once.
+        // Newest id first, so that the stream is read down at most once.
         std::sort(candidates.begin(), candidates.end(),
                   [](const Hit& a, const Hit& b) { return a.id > b.id; });
         for (const Hit& candidate : candidates) {
-            if (matches.contains(candidate.id)) hits.push_back(candidate);
+            if (isMatch(candidate.id)) hits.push_back(candidate);
         }
     }
     if (matches.failed()) return {};
@@ -297,14 +315,17 @@ std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, i
 
     const std::string history = "deleted = 0 AND name IS NULL AND pinned = 0";
     if (hits.size() < wanted && matches.complete()) {
-        // By id, in the index that holds their times.
-        Statement found(db_,
-                        "SELECT id, created_at FROM clips INDEXED BY clips_history_ids WHERE id "
-                        "IN (" +
-                            idList(matches.ids()) + ") AND " + history);
+        // Each match's time from the index that holds it, by id.
+        Statement time(db_,
+                       "SELECT created_at FROM clips INDEXED BY clips_history_times WHERE id = "
+                       "? AND " +
+                           history);
         std::vector<Hit> recent;
-        while (found.step() == SQLITE_ROW)
-            recent.push_back({found.integer(0), false, false, found.real(1)});
+        for (int64_t id : matches.ids()) {
+            sqlite3_reset(time.get());
+            time.bind(1, id);
+            if (time.step() == SQLITE_ROW) recent.push_back({id, false, false, time.real(0)});
+        }
         std::stable_sort(recent.begin(), recent.end(), byOrder);
         for (const Hit& hit : recent) {
             if (hits.size() >= wanted) break;
@@ -315,7 +336,7 @@ std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, i
             db_, "SELECT id, created_at FROM clips WHERE " + history + " ORDER BY created_at DESC");
         while (hits.size() < wanted && walk.step() == SQLITE_ROW) {
             const int64_t id = walk.integer(0);
-            if (matches.contains(id)) hits.push_back({id, false, false, walk.real(1)});
+            if (isMatch(id)) hits.push_back({id, false, false, walk.real(1)});
         }
         if (matches.failed()) return {};
     }
@@ -338,6 +359,7 @@ std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, i
 
 std::vector<ClipItem> ClipStore::search(const std::string& rawQuery, int limit) {
     Operation operation(*this);
+    detail::ReadTransaction transaction(db_);
     // The query reaches SQLite as a C string, so it ends at its first NUL in every part of
     // the search alike (the full-text, snippet and tag matches).
     const std::string query = detail::storedText(rawQuery);

@@ -32,13 +32,13 @@
 #include <QMetaObject>
 #include <QTimer>
 
-#include "app/settings/AppSettings.h"
 #include "app/capture/ClipboardWatcher.h"
-#include "app/settings/LoginItems.h"
+#include "app/settings/AppSettings.h"
 #include "base/Clock.h"
 #include "base/DefaultsStore.h"
 #include "base/NotificationCenter.h"
 #include "core/ClipStore.h"
+#include "platform/fake/FakeLoginItems.h"
 #include "platform/x11/QtScheduler.h"
 #include "platform/x11/X11KeyMonitor.h"
 #include "platform/x11/X11Pasteboard.h"
@@ -49,13 +49,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Ms = std::chrono::duration<double, std::milli>;
-
-class NoLoginItems final : public app::LoginItems {
-public:
-    bool isEnabled() const override { return false; }
-    std::optional<std::string> registerMainApp() override { return std::nullopt; }
-    std::optional<std::string> unregisterMainApp() override { return std::nullopt; }
-};
 
 // What the store received, by clip text (images by "#image" and their count), with the time.
 struct Landed {
@@ -139,7 +132,7 @@ int main(int argc, char** argv) {
     {
         core::ClipStore store(folder / "data", base::Clock::system());
         base::DefaultsStore defaults(folder / "defaults.json");
-        NoLoginItems loginItems;
+        platform::fake::FakeLoginItems loginItems;
         app::AppSettings settings(defaults, store, loginItems);
         platform::x11::X11Pasteboard pasteboard;
         platform::x11::X11Workspace workspace;

@@ -34,22 +34,42 @@ std::vector<std::string> splitTags(const std::string& joined) {
     return tags;
 }
 
+// A query pasted from a page (hundreds of words, or one word repeated for kilobytes) would
+// otherwise cost the index one list merge per word at every keystroke: the words after the
+// first kMaxQueryWords distinct ones, and the bytes of a word beyond kMaxWordBytes, are left
+// out of the full-text part. Typed queries stay far below both.
+constexpr size_t kMaxQueryWords = 32;
+constexpr size_t kMaxWordBytes = 128;
+
+std::string_view cutAtCharacter(std::string_view word, size_t bytes) {
+    if (word.size() <= bytes) return word;
+    size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(word[end]) & 0xC0) == 0x80) --end;
+    return word.substr(0, end);
+}
+
 // Each space-separated piece becomes a quoted FTS5 string with a prefix mark, so that every
-// operator word, column filter or bracket inside the query stays literal text.
+// operator word, column filter or bracket inside the query stays literal text. A repeated
+// piece adds nothing to the match (all pieces must occur) and is written once.
 std::string matchExpression(std::string_view query) {
     std::string expression;
+    std::unordered_set<std::string_view> seen;
     size_t start = 0;
-    while (start <= query.size()) {
+    while (start <= query.size() && seen.size() < kMaxQueryWords) {
         size_t space = query.find(' ', start);
         if (space == std::string_view::npos) space = query.size();
         if (space > start) {
-            if (!expression.empty()) expression += ' ';
-            expression += '"';
-            for (char c : query.substr(start, space - start)) {
-                if (c == '"') expression += '"';
-                expression += c;
+            const std::string_view piece =
+                cutAtCharacter(query.substr(start, space - start), kMaxWordBytes);
+            if (!piece.empty() && seen.insert(piece).second) {
+                if (!expression.empty()) expression += ' ';
+                expression += '"';
+                for (char c : piece) {
+                    if (c == '"') expression += '"';
+                    expression += c;
+                }
+                expression += "\"*";
             }
-            expression += "\"*";
         }
         start = space + 1;
     }
@@ -170,14 +190,16 @@ std::optional<ClipItem> ClipStore::snippetForKeyword(const std::string& keyword)
 // first, then pinned clips, then the newest. The plain statement for it joins every match
 // with its row and sorts them all by creation time, which costs tens of milliseconds for a
 // common word at 100,000 clips and runs at every keystroke. Instead:
-//   1. The index streams the ids of the matches, newest id first, up to kMatchWindow of them.
-//      All matches with an id at or above the lowest one read are then known; when fewer
-//      came, all matches are.
+//   1. One full-text statement streams the ids of the matches, newest id first; it is read
+//      as far as needed and never asked again. (Asking the index about one id costs as much
+//      as streaming every match of a long prefix: the index merges the lists of all the words
+//      that begin with it at each new question.) The first kMatchWindow ids are read at once;
+//      when fewer came, all matches are known.
 //   2. Snippets and pinned clips (few) and, when all matches are known, the matching history
 //      clips are looked up by id and sorted. Otherwise the matches are common, and the history
 //      index is walked newest first until enough of its clips are among the matches; a clip
-//      older than the window (by id) whose time says it is newer (a repeated copy, a clip from
-//      sync or an import) is tested against the index by its id.
+//      older (by id) than the ids read so far, whose time says it is newer (a clip from sync),
+//      reads the stream on down to it.
 // The result is the one the full sort gives (clips with equal times may come in either order).
 namespace {
 constexpr int64_t kMatchWindow = 2000;
@@ -197,38 +219,53 @@ std::string idList(const std::vector<int64_t>& ids) {
     }
     return text;
 }
+
+// The ids of the matches, newest first, read on demand from one statement.
+class MatchStream {
+public:
+    MatchStream(sqlite3* db, const std::string& expression)
+        : statement_(db,
+                     "SELECT rowid FROM clips_fts WHERE clips_fts MATCH ? ORDER BY rowid DESC") {
+        statement_.bind(1, std::string_view(expression));
+    }
+    // Reads until `count` ids are known or the matches end.
+    void readUpTo(size_t count) {
+        while (!done_ && ids_.size() < count) next();
+    }
+    bool contains(int64_t id) {
+        while (!done_ && (ids_.empty() || ids_.back() > id)) next();
+        return std::binary_search(ids_.begin(), ids_.end(), id, std::greater<int64_t>());
+    }
+    bool complete() const { return done_; }
+    bool failed() const { return failed_; }
+    const std::vector<int64_t>& ids() const { return ids_; }
+
+private:
+    void next() {
+        const int rc = statement_.step();
+        if (rc == SQLITE_ROW) {
+            ids_.push_back(statement_.integer(0));
+            return;
+        }
+        done_ = true;
+        failed_ = rc != SQLITE_DONE;
+    }
+    Statement statement_;
+    std::vector<int64_t> ids_;
+    bool done_ = false;
+    bool failed_ = false;
+};
 }  // namespace
 
 std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, int limit) {
     if (limit == 0) return {};
     const size_t wanted = limit < 0 ? SIZE_MAX : static_cast<size_t>(limit);
 
-    std::vector<int64_t> window;  // newest id first
-    bool complete = true;
-    {
-        Statement matches(
-            db_, "SELECT rowid FROM clips_fts WHERE clips_fts MATCH ? ORDER BY rowid DESC LIMIT " +
-                     sqlNumber(kMatchWindow));
-        matches.bind(1, std::string_view(expression));
-        int rc;
-        while ((rc = matches.step()) == SQLITE_ROW) window.push_back(matches.integer(0));
-        if (rc != SQLITE_DONE) return {};  // a failing statement empties the full-text part
-        complete = static_cast<int64_t>(window.size()) < kMatchWindow;
-    }
-    if (window.empty()) return {};
-    const int64_t lowest = window.back();
+    MatchStream matches(db_, expression);
+    matches.readUpTo(kMatchWindow);
+    // A failing statement empties the full-text part, also when it fails further down.
+    if (matches.failed() || matches.ids().empty()) return {};
 
-    // Whether a clip matches: by the window, or, below it, by the index itself.
-    Statement probe(db_, "SELECT 1 FROM clips_fts WHERE clips_fts MATCH ? AND rowid = ?");
-    auto matches = [&](int64_t id) {
-        if (id >= lowest || complete) {
-            return std::binary_search(window.begin(), window.end(), id, std::greater<int64_t>());
-        }
-        sqlite3_reset(probe.get());
-        probe.bind(1, std::string_view(expression));
-        probe.bind(2, id);
-        return probe.step() == SQLITE_ROW;
-    };
     auto byOrder = [](const Hit& a, const Hit& b) {
         if (a.snippet != b.snippet) return a.snippet;
         if (a.pinned != b.pinned) return a.pinned;
@@ -240,21 +277,29 @@ std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, i
         Statement marked(db_,
                          "SELECT id, name IS NOT NULL, pinned, created_at FROM clips "
                          "WHERE deleted = 0 AND (name IS NOT NULL OR pinned = 1)");
+        std::vector<Hit> candidates;
         while (marked.step() == SQLITE_ROW) {
-            const int64_t id = marked.integer(0);
-            if (matches(id))
-                hits.push_back(
-                    {id, marked.integer(1) == 1, marked.integer(2) == 1, marked.real(3)});
+            candidates.push_back({marked.integer(0), marked.integer(1) == 1, marked.integer(2) == 1,
+                                  marked.real(3)});
+        }
+        // Newest id first, so that the stream is read down once.
+        std::sort(candidates.begin(), candidates.end(),
+                  [](const Hit& a, const Hit& b) { return a.id > b.id; });
+        for (const Hit& candidate : candidates) {
+            if (matches.contains(candidate.id)) hits.push_back(candidate);
         }
     }
+    if (matches.failed()) return {};
     std::stable_sort(hits.begin(), hits.end(), byOrder);
     if (hits.size() > wanted) hits.resize(wanted);
 
     const std::string history = "deleted = 0 AND name IS NULL AND pinned = 0";
-    if (hits.size() < wanted && complete) {
-        // By row id: an index walk here would visit every history clip.
-        Statement found(db_, "SELECT id, created_at FROM clips NOT INDEXED WHERE id IN (" +
-                                 idList(window) + ") AND " + history);
+    if (hits.size() < wanted && matches.complete()) {
+        // By id, in the index that holds their times.
+        Statement found(db_,
+                        "SELECT id, created_at FROM clips INDEXED BY clips_history_ids WHERE id "
+                        "IN (" +
+                            idList(matches.ids()) + ") AND " + history);
         std::vector<Hit> recent;
         while (found.step() == SQLITE_ROW)
             recent.push_back({found.integer(0), false, false, found.real(1)});
@@ -268,8 +313,9 @@ std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, i
             db_, "SELECT id, created_at FROM clips WHERE " + history + " ORDER BY created_at DESC");
         while (hits.size() < wanted && walk.step() == SQLITE_ROW) {
             const int64_t id = walk.integer(0);
-            if (matches(id)) hits.push_back({id, false, false, walk.real(1)});
+            if (matches.contains(id)) hits.push_back({id, false, false, walk.real(1)});
         }
+        if (matches.failed()) return {};
     }
     if (hits.empty()) return {};
 
@@ -312,13 +358,18 @@ std::vector<ClipItem> ClipStore::search(const std::string& rawQuery, int limit) 
     // Both later parts put what they add at the front, one clip at a time; collect in
     // reverse and splice once instead of inserting at the front of a vector repeatedly.
     const std::string lowered = base::text::toLower(query);
+    // A text holds the query only if its lower-cased composed form is at least as long as the
+    // query's; lower-casing and composing each make a UTF-8 text at most three times longer.
+    // So a long pasted query skips the normalisation of every snippet name, which is what it
+    // costs.
+    const size_t composedQuery = base::text::nfc(lowered).size();
+    auto holdsQuery = [&](const std::optional<std::string>& text) {
+        if (!text || text->size() * 9 < composedQuery) return false;
+        return base::text::containsCanonical(base::text::toLower(*text), lowered);
+    };
     std::vector<ClipItem> front;
     for (auto& snippet : fetchSnippetsLocked()) {
-        const bool matches =
-            (snippet.name &&
-             base::text::containsCanonical(base::text::toLower(*snippet.name), lowered)) ||
-            (snippet.keyword &&
-             base::text::containsCanonical(base::text::toLower(*snippet.keyword), lowered));
+        const bool matches = holdsQuery(snippet.name) || holdsQuery(snippet.keyword);
         if (matches && ids.insert(snippet.id).second) front.push_back(std::move(snippet));
     }
 

@@ -5,10 +5,10 @@
 // Remote applies run as remote operations: isApplyingRemoteChanges() is raised for their whole
 // run, up to the delivery of their notifications, and those notifications carry the remote
 // mark. An apply posts only when it wrote a row.
-#include <fstream>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/Files.h"
 #include "base/Uuid.h"
 #include "core/ClipStore.h"
 #include "core/ClipStoreStatement.h"
@@ -41,18 +41,10 @@ std::optional<std::string> nonEmpty(const std::optional<std::string>& text) {
     return text;
 }
 
-// Writes the bytes to `path` in full, or leaves no file there.
+// Writes the bytes to `path` in full (private, replacing an older file of the record without
+// writing through whatever is there), or leaves the old entry as it was.
 bool writeFile(const fs::path& path, const ClipStore::Bytes& bytes) {
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (out)
-            out.write(reinterpret_cast<const char*>(bytes.data()),
-                      static_cast<std::streamsize>(bytes.size()));
-        if (out && out.flush()) return true;
-    }
-    std::error_code ignored;
-    fs::remove(path, ignored);
-    return false;
+    return base::replacePrivateFile(path, bytes).ok();
 }
 
 }  // namespace

@@ -2,13 +2,14 @@
 // live in StowboxArchiveExchange.cpp.
 #include "core/StowboxArchive.h"
 
-#include <fstream>
 #include <initializer_list>
 #include <limits>
 #include <string>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
+
+#include "base/Files.h"
 
 namespace core {
 
@@ -250,19 +251,11 @@ StowboxArchive::Result<StowboxArchive::Manifest> StowboxArchive::decodeManifest(
 
 StowboxArchive::Result<StowboxArchive::Manifest> StowboxArchive::readManifest(
     const fs::path& folder) {
-    const fs::path file = folder / manifestFileName;
-    std::error_code error;
-    if (!fs::is_regular_file(file, error)) return ArchiveError::notAnArchive();
-    const std::uintmax_t size = fs::file_size(file, error);
-    if (error || size > maxManifestBytes) return ArchiveError::notAnArchive();
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return ArchiveError::notAnArchive();
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(size));
-    // A file that changed size under us is read as far as it went; the decoder judges it.
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) return ArchiveError::notAnArchive();
-    return decodeManifest(bytes);
+    // Whatever keeps the manifest from being read (missing, not a regular file, too large, a
+    // read error) makes the folder no archive.
+    const auto bytes = base::readFileCapped(folder / manifestFileName, maxManifestBytes);
+    if (!bytes) return ArchiveError::notAnArchive();
+    return decodeManifest(bytes.value());
 }
 
 }  // namespace core

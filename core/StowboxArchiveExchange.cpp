@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/Files.h"
 #include "base/Uuid.h"
 #include "core/ClipStore.h"
 
@@ -23,11 +24,10 @@ std::string extensionOf(const fs::path& path) {
     return extension.size() > 1 ? extension.substr(1) : std::string();
 }
 
-// Replaces `target` with a copy of `source`, file to file. False on any failure.
+// Replaces `target` with a private copy of the regular file `source`. False on any failure.
 bool copyReplacing(const fs::path& source, const fs::path& target) {
-    std::error_code error;
-    fs::remove(target, error);  // a failure shows in the copy below
-    return fs::copy_file(source, target, fs::copy_options::overwrite_existing, error) && !error;
+    const auto bytes = base::readFileCapped(source, base::maxImageFileBytes);
+    return bytes && base::replacePrivateFile(target, bytes.value());
 }
 
 // True when `path` names an existing regular file inside `root` once every link and ".." is

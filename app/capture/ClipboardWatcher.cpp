@@ -1,11 +1,6 @@
 #include "app/capture/ClipboardWatcher.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <utility>
 
 #include <QBuffer>
@@ -18,6 +13,7 @@
 #include "app/settings/AppSettings.h"
 #include "app/settings/TourEvents.h"
 #include "base/Clock.h"
+#include "base/Files.h"
 #include "base/NotificationCenter.h"
 #include "base/Text.h"
 #include "base/Uuid.h"
@@ -42,28 +38,12 @@ std::string lowerExtension(const std::filesystem::path& path) {
 }
 
 // The bytes of a regular file. The path comes from another program, so anything else (a pipe
-// that would block the open or the read, a device that never ends) counts as unreadable.
+// that would block the open or the read, a device that never ends, a file too large to hold)
+// counts as unreadable.
 std::optional<platform::PasteboardBytes> readFile(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    platform::PasteboardBytes bytes;
-    std::uint8_t buffer[64 * 1024];
-    bool ok = true;
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) ok = false;
-        if (got <= 0) break;
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    }
-    ::close(fd);
-    if (!ok) return std::nullopt;
-    return bytes;
+    const auto read = base::readFileCapped(path, base::maxImageFileBytes);
+    if (!read) return std::nullopt;
+    return platform::PasteboardBytes(read.value().begin(), read.value().end());
 }
 
 // Any bitmap format QImage reads (TIFF, JPEG, BMP, WebP, ...) as PNG bytes.
@@ -313,26 +293,7 @@ std::optional<std::filesystem::path> ClipboardWatcher::writeImageFile(
     const platform::PasteboardBytes& data, const char* extension) {
     const std::filesystem::path path =
         services_.store.imagesDirectory() / ("clip-" + base::newUuidUpper() + extension);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return std::nullopt;
-    const std::uint8_t* next = data.data();
-    std::size_t left = data.size();
-    bool ok = true;
-    while (left > 0) {
-        const ssize_t written = ::write(fd, next, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        next += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    if (::close(fd) != 0) ok = false;
-    if (!ok) {
-        ::unlink(path.c_str());
-        return std::nullopt;
-    }
+    if (!base::writePrivateFile(path, data)) return std::nullopt;
     return path;
 }
 

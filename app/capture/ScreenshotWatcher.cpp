@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -14,6 +13,7 @@
 
 #include "app/settings/AppSettings.h"
 #include "base/Clock.h"
+#include "base/Files.h"
 #include "base/Log.h"
 #include "base/Shared.h"
 #include "base/Text.h"
@@ -50,50 +50,11 @@ std::optional<Entry> inspect(const std::filesystem::path& path) {
     return entry;
 }
 
-bool writeAll(int fd, const char* data, std::size_t length) {
-    while (length > 0) {
-        const ssize_t written = ::write(fd, data, length);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        length -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // Copies a regular file without following a symlink put in its place after the listing, and
-// without waiting on a pipe put there (opened non-blocking, then refused as not regular).
+// without waiting on a pipe put there (refused as not regular).
 bool copyRegularFile(const std::filesystem::path& from, const std::filesystem::path& to) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (in < 0) return false;
-    struct stat info {};
-    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(in);
-        return false;
-    }
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    bool ok = true;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) ok = false;
-        if (got <= 0) break;
-        if (!writeAll(out, buffer, static_cast<std::size_t>(got))) {
-            ok = false;
-            break;
-        }
-    }
-    ::close(in);
-    if (::close(out) != 0) ok = false;
-    if (!ok) ::unlink(to.c_str());
-    return ok;
+    const auto read = base::readFileCapped(from, base::maxImageFileBytes, base::Links::refuse);
+    return read && base::writePrivateFile(to, read.value());
 }
 
 bool isScreenshotExtension(const std::filesystem::path& file) {

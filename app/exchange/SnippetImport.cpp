@@ -1,8 +1,8 @@
 #include "app/exchange/SnippetImport.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <iterator>
 #include <system_error>
@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/exchange/FilePicker.h"
+#include "base/Files.h"
 #include "base/Shared.h"
 #include "base/Text.h"
 #include "core/ClipStore.h"
@@ -20,6 +21,8 @@ namespace app {
 namespace {
 
 base::Installed<SnippetImport> gShared{"SnippetImport"};
+// Text expanders' exports hold a few megabytes at most; past this a file is no export.
+constexpr std::uint64_t kMaxImportFileBytes = 64ull * 1024 * 1024;
 
 using nlohmann::json;
 
@@ -282,18 +285,12 @@ void SnippetImport::run(std::function<void(int count)> completion) {
                 return;
             }
             const std::filesystem::path file = path->toStdString();
-            std::error_code error;
-            std::ifstream in(file, std::ios::binary);
-            if (!std::filesystem::is_regular_file(file, error) || !in) {
+            const auto read = base::readFileCapped(file, kMaxImportFileBytes);
+            if (!read) {
                 completion(0);
                 return;
             }
-            const std::string data((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
-            if (in.bad()) {
-                completion(0);
-                return;
-            }
+            const std::string& data = read.value();
             std::string extension = file.extension().string();
             if (!extension.empty()) extension.erase(0, 1);
             int count = 0;

@@ -5,12 +5,12 @@
 #include <limits>
 #include <utility>
 
-#include "app/settings/LoginItems.h"
 #include "base/DefaultsStore.h"
 #include "base/Log.h"
 #include "base/Shared.h"
 #include "core/ClipStore.h"
 #include "core/SecretDetector.h"
+#include "platform/LoginItems.h"
 
 namespace app {
 
@@ -64,7 +64,7 @@ const std::vector<std::string>& AppSettings::defaultIgnoredBundleIds() {
 }
 
 AppSettings::AppSettings(base::DefaultsStore& defaults, core::ClipStore& store,
-                         LoginItems& loginItems)
+                         platform::LoginItems& loginItems)
     : defaults_(defaults), store_(store), loginItems_(loginItems) {
     // Reading order as the settings were declared; nothing is saved or applied here.
     capturePaused_ = false;
@@ -222,10 +222,11 @@ void AppSettings::applyAppearance() {
 }
 
 std::optional<std::string> AppSettings::applyLaunchAtLogin() {
-    std::optional<std::string> error =
+    const base::Result<void> switched =
         launchAtLogin_ ? loginItems_.registerMainApp() : loginItems_.unregisterMainApp();
-    if (error) base::out("Launch at login unavailable: " + *error);
-    return error;
+    if (switched) return std::nullopt;
+    base::out("Launch at login unavailable: " + switched.error().message);
+    return switched.error().message;
 }
 
 }  // namespace app

@@ -35,10 +35,11 @@ class DefaultsStore;
 namespace core {
 class ClipStore;
 }
+namespace platform {
+class LoginItems;
+}
 
 namespace app {
-
-class LoginItems;
 
 // What the service settings switch on and off; filled by the application once its services
 // exist. Each is called after the new value has been saved, on every assignment.
@@ -82,7 +83,8 @@ public:
     static void install(AppSettings* settings);
 
     // The collaborators must outlive the object.
-    AppSettings(base::DefaultsStore& defaults, core::ClipStore& store, LoginItems& loginItems);
+    AppSettings(base::DefaultsStore& defaults, core::ClipStore& store,
+                platform::LoginItems& loginItems);
     ~AppSettings() override;
 
     // The default ignored apps: password managers and the system keychain, by their macOS
@@ -151,7 +153,7 @@ private:
 
     base::DefaultsStore& defaults_;
     core::ClipStore& store_;
-    LoginItems& loginItems_;
+    platform::LoginItems& loginItems_;
     SettingsServices* services_ = nullptr;
 
     int64_t maxHistoryItems_ = defaultMaxHistoryItems;

@@ -1,5 +1,7 @@
 #include "platform/x11/QtScreenSnipper.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -11,8 +13,26 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
+
+#include "base/Files.h"
 
 namespace platform::x11 {
+
+namespace {
+
+// The crop goes into the data folder: a new file only the user can read, never written
+// through a link put at its name.
+bool savePrivately(const QImage& image, const std::string& destination) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return false;
+    return base::writePrivateFile(
+               destination, std::string_view(png.constData(), static_cast<size_t>(png.size())))
+        .ok();
+}
+
+}  // namespace
 
 // One overlay per screen, showing that screen's grab.
 class SnipWindow final : public QRasterWindow {
@@ -139,7 +159,7 @@ void QtScreenSnipper::finish(SnipWindow* window, const QRect* selection) {
         const QRect pixels(qRound(selection->x() * ratio), qRound(selection->y() * ratio),
                            qRound(selection->width() * ratio), qRound(selection->height() * ratio));
         const QImage crop = grab.copy(pixels.intersected(QRect(QPoint(0, 0), grab.size()))).toImage();
-        saved = !crop.isNull() && crop.save(QString::fromStdString(destination_), "PNG");
+        saved = !crop.isNull() && savePrivately(crop, destination_);
     }
     Finished finished = std::move(finished_);
     // The windows go after this event has been handled.

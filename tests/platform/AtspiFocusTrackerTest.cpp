@@ -24,6 +24,7 @@
 
 #include "platform/FocusSecureInputProbe.h"
 #include "tests/platform/support/XvfbDisplay.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
@@ -100,16 +101,6 @@ struct Env : ::testing::Environment {
 };
 Env* env = static_cast<Env*>(::testing::AddGlobalTestEnvironment(new Env));
 
-// Generous, for a loaded machine; every wait ends as soon as its condition holds.
-bool waitFor(const std::function<bool()>& done, int ms = 60000) {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        if (done()) return true;
-        QThread::msleep(10);
-    }
-    return done();
-}
-
 struct FieldWindow {
     QProcess process;
 
@@ -165,17 +156,23 @@ TEST_F(AtspiTest, PasswordFieldIsSecureInputHeldByItsApplication) {
     ASSERT_EQ(window.readLine(), "ready");
     // The window appears and takes the focus as the window manager gives it; ask again until
     // the tracker has seen a focus event from it.
-    ASSERT_TRUE(waitFor([&] {
-        window.refocusPassword();
-        return waitFor([&] { return tracker.focused() && tracker.focused()->passwordText; }, 500);
-    }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            window.refocusPassword();
+            return testsupport::holdsWithin(
+                [&] { return tracker.focused() && tracker.focused()->passwordText; },
+                std::chrono::milliseconds(500));
+        },
+        "the focus on the password field"));
     const FocusedElement element = *tracker.focused();
     EXPECT_EQ(element.applicationName, "Vault Helper");
     EXPECT_EQ(element.pid, window.process.processId());
     EXPECT_EQ(probe.current(), (platform::SecureInputState{true, "Vault Helper"}));
 
     ASSERT_EQ(window.command("focus plain"), "ok");
-    ASSERT_TRUE(waitFor([&] { return tracker.focused() && !tracker.focused()->passwordText; }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return tracker.focused() && !tracker.focused()->passwordText; },
+        "tracker.focused() && !tracker.focused()->passwordText"));
     EXPECT_TRUE(tracker.focused()->editableText);
     EXPECT_EQ(probe.current(), platform::SecureInputState{});
 
@@ -184,10 +181,12 @@ TEST_F(AtspiTest, PasswordFieldIsSecureInputHeldByItsApplication) {
     int x = 0, y = 0, w = 0, h = 0;
     ASSERT_EQ(std::sscanf(reply.c_str(), "ok %d %d %d %d", &x, &y, &w, &h), 4) << reply;
     std::optional<platform::ScreenRect> caret;
-    ASSERT_TRUE(waitFor([&] {
-        caret = tracker.caretBounds();
-        return caret && caret->height > 0;
-    }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            caret = tracker.caretBounds();
+            return caret && caret->height > 0;
+        },
+        "the caret's bounds"));
     EXPECT_GT(caret->x, x);
     EXPECT_LT(caret->x, x + w);
     EXPECT_GE(caret->y, y);
@@ -217,10 +216,14 @@ TEST_F(AtspiTest, PasswordFieldIsSecureInputHeldByItsApplication) {
     EXPECT_EQ(tracker.focusedTextGeometry(), std::nullopt);
     // A stopped tracker starts again.
     ASSERT_TRUE(tracker.start());
-    ASSERT_TRUE(waitFor([&] {
-        window.refocusPassword();
-        return waitFor([&] { return tracker.focused() && tracker.focused()->passwordText; }, 500);
-    }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            window.refocusPassword();
+            return testsupport::holdsWithin(
+                [&] { return tracker.focused() && tracker.focused()->passwordText; },
+                std::chrono::milliseconds(500));
+        },
+        "the focus on the password field"));
 
     // The application quits while its password field has the focus: it holds nothing any more.
     window.process.write("quit\n");

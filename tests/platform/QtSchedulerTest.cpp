@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/SchedulerContract.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
@@ -37,21 +38,11 @@ struct QtEnv : testing::Environment {
 };
 [[maybe_unused]] auto* env = testing::AddGlobalTestEnvironment(new QtEnv);
 
-// Spins the event loop until `done` or the timeout; false on timeout.
-bool spinUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
-
 TEST(QtScheduler, KeepsTheSchedulerContract) {
     QtScheduler s;
-    contract::expectSchedulerContract(
-        s, [](const std::function<bool()>& done) { EXPECT_TRUE(spinUntil(done)); });
+    contract::expectSchedulerContract(s, [](const std::function<bool()>& done) {
+        EXPECT_TRUE(testsupport::waitUntil(done, "the contract's condition"));
+    });
 }
 
 TEST(QtScheduler, PostRunsLaterOnTheGuiThreadInOrder) {
@@ -67,7 +58,7 @@ TEST(QtScheduler, PostRunsLaterOnTheGuiThreadInOrder) {
         });
     });
     other.join();
-    ASSERT_TRUE(spinUntil([&] { return order.size() == 3; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return order.size() == 3; }, "order.size() == 3"));
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
@@ -84,7 +75,7 @@ TEST(QtScheduler, DelayRunsOnceAndCancelledDelayNever) {
     EXPECT_TRUE(s.cancel(dropLater));
     bool sentinel = false;
     s.postAfter(0.1, [&] { sentinel = true; });
-    ASSERT_TRUE(spinUntil([&] { return sentinel; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sentinel; }, "sentinel"));
     EXPECT_EQ(ran, 1);
     EXPECT_EQ(cancelled, 0);
     EXPECT_EQ(crossThread, 0);
@@ -113,14 +104,15 @@ TEST(QtScheduler, RepeatingTicksInsideANestedLoopWithoutReentering) {
     platform::TaskId other = s.repeating(0.005, [&] {
         if (++outer == 20) nestedDone = true;
     });
-    ASSERT_TRUE(spinUntil([&] { return nestedDone && ticks >= 3; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return nestedDone && ticks >= 3; },
+                                       "nestedDone && ticks >= 3"));
     EXPECT_EQ(maxDepth, 1);
     EXPECT_TRUE(s.cancel(id));
     EXPECT_TRUE(s.cancel(other));
     int after = ticks;
     bool sentinel = false;
     s.postAfter(0.05, [&] { sentinel = true; });
-    ASSERT_TRUE(spinUntil([&] { return sentinel; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sentinel; }, "sentinel"));
     EXPECT_EQ(ticks, after);
 }
 
@@ -132,7 +124,7 @@ TEST(QtMainExecutor, InstallsItselfAsMainAndQueues) {
         std::thread other([&] { base::Executor::main().execute([&] { ran = true; }); });
         other.join();
         EXPECT_FALSE(ran);
-        ASSERT_TRUE(spinUntil([&] { return ran; }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return ran; }, "ran"));
     }
     EXPECT_EQ(&base::Executor::main(), &base::Executor::inlineExecutor());
 }

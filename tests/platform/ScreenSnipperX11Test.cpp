@@ -14,7 +14,8 @@
 #include <memory>
 
 #include "platform/x11/QtScreenSnipper.h"
-#include "tests/platform/support/QtX11Environment.h"
+#include "tests/support/QtEnvironment.h"
+#include "tests/support/Wait.h"
 
 // Xlib last: its macros (Bool, Status, None) clash with Qt's headers.
 #include <X11/Xlib.h>
@@ -24,22 +25,6 @@
 namespace {
 
 auto* const gEnv = testsupport::addQtX11Environment<QGuiApplication>();
-
-void spin(int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-// Runs the event loop until `done` holds; generous for a loaded machine, and over as soon as it
-// holds.
-template <typename Condition>
-bool spinUntil(Condition done, int milliseconds = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < milliseconds) spin(10);
-    return done();
-}
 
 // The colour the screen shows at (x, y) now.
 QColor screenPixel(int x, int y) {
@@ -57,19 +42,19 @@ public:
     void move(int x, int y) {
         XTestFakeMotionEvent(display_, 0, x, y, CurrentTime);
         XFlush(display_);
-        spin(40);
+        testsupport::settle(std::chrono::milliseconds(40));
     }
     void button(bool down) {
         XTestFakeButtonEvent(display_, 1, down, CurrentTime);
         XFlush(display_);
-        spin(40);
+        testsupport::settle(std::chrono::milliseconds(40));
     }
     void escape() {
         const KeyCode code = XKeysymToKeycode(display_, XK_Escape);
         XTestFakeKeyEvent(display_, code, True, CurrentTime);
         XTestFakeKeyEvent(display_, code, False, CurrentTime);
         XFlush(display_);
-        spin(40);
+        testsupport::settle(std::chrono::milliseconds(40));
     }
 
 private:
@@ -100,22 +85,26 @@ struct SnipFixture : ::testing::Test {
         backdrop.setGeometry(100, 100, 300, 200);
         backdrop.show();
         // On screen and painted: the snip grabs what the screen shows.
-        ASSERT_TRUE(spinUntil([] { return screenPixel(150, 130) == QColor(220, 30, 30); }));
+        ASSERT_TRUE(
+            testsupport::waitUntil([] { return screenPixel(150, 130) == QColor(220, 30, 30); },
+                                   "screenPixel(150, 130) == QColor(220, 30, 30)"));
     }
     void TearDown() override { std::filesystem::remove(destination); }
 
     void begin() {
         ASSERT_TRUE(snipper.begin(destination.string(), [this](bool saved) { result = saved; }));
         // The overlay is on screen; it asked for the pointer and keyboard before that.
-        ASSERT_TRUE(spinUntil([this] {
-            for (QWindow* window : QGuiApplication::topLevelWindows()) {
-                if (window != &backdrop && window->isExposed()) return true;
-            }
-            return false;
-        }));
+        ASSERT_TRUE(testsupport::waitUntil(
+            [this] {
+                for (QWindow* window : QGuiApplication::topLevelWindows()) {
+                    if (window != &backdrop && window->isExposed()) return true;
+                }
+                return false;
+            },
+            "the overlay on screen"));
     }
     void waitForResult() {
-        spinUntil([this] { return result.has_value(); });
+        testsupport::waitUntil([this] { return result.has_value(); }, "result.has_value()");
     }
 };
 

@@ -20,7 +20,8 @@
 #include "platform/x11/X11KeySender.h"
 #include "tests/platform/KeyServicesContract.h"
 #include "tests/platform/X11Input.h"
-#include "tests/platform/support/QtX11Environment.h"
+#include "tests/support/QtEnvironment.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
@@ -38,19 +39,9 @@ constexpr unsigned long kShiftL = 0xffe1, kControlL = 0xffe3, kSuperL = 0xffeb, 
 auto* const env = testsupport::addQtX11Environment<QGuiApplication>();
 
 // Runs the event loop until `done` holds or the time is up.
-bool spinUntil(const std::function<bool()>& done, double seconds = 5.0) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 // Lets events in flight arrive.
 void settle(double seconds = 0.3) {
-    spinUntil([] { return false; }, seconds);
+    testsupport::settle(std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
 }
 
 class X11Test : public testing::Test {
@@ -128,14 +119,14 @@ TEST_F(X11HotKeyTest, GrabbedComboFiresOncePerPressWhateverTheLocks) {
     EXPECT_NE(registration.ref, 0u);
 
     injectedChord({kShiftL, kSuperL, 'v'});
-    ASSERT_TRUE(spinUntil([&] { return presses.size() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return presses.size() == 1; }, "presses.size() == 1"));
     EXPECT_EQ(presses[0], id);
 
     // Caps Lock and Num Lock engaged: the grab variants still match.
     input->injectedTap(input->keycode(kCapsLock));
     input->injectedTap(input->keycode(kNumLock));
     injectedChord({kShiftL, kSuperL, 'v'});
-    ASSERT_TRUE(spinUntil([&] { return presses.size() == 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return presses.size() == 2; }, "presses.size() == 2"));
     input->injectedTap(input->keycode(kCapsLock));
     input->injectedTap(input->keycode(kNumLock));
 
@@ -166,7 +157,7 @@ TEST_F(X11HotKeyTest, ComboHeldByAnotherClientIsAlreadyTaken) {
               HotKeyStatus::ok);
 
     injectedChord({kShiftL, kSuperL, '2'});
-    ASSERT_TRUE(spinUntil([&] { return firstPresses == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return firstPresses == 1; }, "firstPresses == 1"));
     settle();
     EXPECT_EQ(firstPresses, 1);
     EXPECT_EQ(secondPresses, 0);
@@ -189,7 +180,7 @@ TEST_F(X11HotKeyTest, KeyRepeatsOfAHeldComboAreDropped) {
     input->injectedKey(v, false);
     input->injectedKey(super, false);
     input->injectedKey(ctrl, false);
-    ASSERT_TRUE(spinUntil([&] { return presses >= 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return presses >= 2; }, "presses >= 2"));
     settle();
     EXPECT_EQ(presses, 2);
 }
@@ -210,7 +201,9 @@ struct X11HotKeyWorld : contract::HotKeyWorld {
         for (auto it = syms.rbegin(); it != syms.rend(); ++it)
             input.injectedKey(input.keycode(*it), false);
     }
-    void runUntil(const std::function<bool()>& done) override { spinUntil(done); }
+    void runUntil(const std::function<bool()>& done) override {
+        testsupport::waitUntil(done, "the contract's condition");
+    }
     void settle() override { ::settle(); }
 };
 
@@ -285,19 +278,21 @@ struct X11KeyWorld : contract::KeyWorld {
     void inject(const std::string& text) override {
         bool sent = false;
         sender.send({platform::KeyStep::type(text)}, [&] { sent = true; });
-        spinUntil([&] { return sent; });
+        testsupport::waitUntil([&] { return sent; }, "sent");
     }
     void focusOwnWindow(bool own) override {
         std::uint32_t target = other;
         if (own) {
             ours.show();
-            spinUntil([&] { return ours.isExposed(); });
+            testsupport::waitUntil([&] { return ours.isExposed(); }, "ours.isExposed()");
             target = static_cast<std::uint32_t>(ours.winId());
         }
         input.focus(target);
         ASSERT_TRUE(input.waitForFocus(target));
     }
-    void runUntil(const std::function<bool()>& done) override { spinUntil(done); }
+    void runUntil(const std::function<bool()>& done) override {
+        testsupport::waitUntil(done, "the contract's condition");
+    }
     void settle() override { ::settle(); }
 };
 
@@ -316,7 +311,8 @@ TEST_F(X11KeyMonitorTest, ReportsKeysTypedInAnotherWindow) {
     input->userTap(input->keycode(0xff08));  // BackSpace
     input->userTap(input->keycode(0xff51));  // Left
     input->userTap(input->keycode(0xffbe));  // F1
-    ASSERT_TRUE(spinUntil([&] { return keyDowns().size() == 5; }));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return keyDowns().size() == 5; }, "keyDowns().size() == 5"));
 
     const auto downs = keyDowns();
     EXPECT_EQ(downs[0].characters, "h");
@@ -352,7 +348,8 @@ TEST_F(X11KeyMonitorTest, ReportsControlCombinationsAndCapsLock) {
     input->userTap(input->keycode(kCapsLock));
     input->userTap(input->keycode('x'));
     input->userTap(input->keycode(kCapsLock));
-    ASSERT_TRUE(spinUntil([&] { return keyDowns().size() == 2; }));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return keyDowns().size() == 2; }, "keyDowns().size() == 2"));
     const auto downs = keyDowns();
     EXPECT_EQ(downs[0].key, Key::c);
     EXPECT_EQ(downs[0].modifiers, platform::kControl);
@@ -377,7 +374,8 @@ TEST_F(X11KeyMonitorTest, ReportsAltButNotAltGrAsAModifier) {
     input->userKey(altGr, true);
     input->userTap(input->keycode('e'));
     input->userKey(altGr, false);
-    ASSERT_TRUE(spinUntil([&] { return keyDowns().size() == 2; }));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return keyDowns().size() == 2; }, "keyDowns().size() == 2"));
     EXPECT_EQ(keyDowns()[0].modifiers, platform::kAlt);
     EXPECT_EQ(keyDowns()[0].key, Key::x);
     EXPECT_EQ(keyDowns()[1].modifiers, 0u);
@@ -390,7 +388,7 @@ TEST_F(X11KeyMonitorTest, MarksRepeatsAndReportsMousePresses) {
     input->userKey(a, false);
     input->userClick(1);
     input->userClick(3);
-    ASSERT_TRUE(spinUntil([&] { return events.size() >= 4; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return events.size() >= 4; }, "events.size() >= 4"));
     ASSERT_EQ(keyDowns().size(), 2u);
     EXPECT_FALSE(keyDowns()[0].isRepeat);
     EXPECT_TRUE(keyDowns()[1].isRepeat);
@@ -416,7 +414,8 @@ TEST_F(X11KeyMonitorTest, HeldKeyRepeatsAreReportedBeforeTheNextKey) {
             if (downs[i].characters == "b") return i;
         return downs.size();
     };
-    ASSERT_TRUE(spinUntil([&] { return firstB() < keyDowns().size(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return firstB() < keyDowns().size(); },
+                                       "firstB() < keyDowns().size()"));
     const auto downs = keyDowns();
     const std::size_t b = firstB();
     ASSERT_GE(b, 6u);  // the press and at least five repeats, then b
@@ -432,7 +431,7 @@ TEST_F(X11KeyMonitorTest, DropsKeysTypedIntoOurOwnWindow) {
     QRasterWindow ours;
     ours.resize(200, 100);
     ours.show();
-    ASSERT_TRUE(spinUntil([&] { return ours.isExposed(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ours.isExposed(); }, "ours.isExposed()"));
     input->focus(static_cast<std::uint32_t>(ours.winId()));
     ASSERT_TRUE(input->waitForFocus(static_cast<std::uint32_t>(ours.winId())));
     input->userTap(input->keycode('q'));
@@ -445,7 +444,7 @@ TEST_F(X11KeyMonitorTest, DropsKeysTypedIntoOurOwnWindow) {
     input->focus(other);
     ASSERT_TRUE(input->waitForFocus(other));
     input->userTap(input->keycode('w'));
-    ASSERT_TRUE(spinUntil([&] { return !keyDowns().empty(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !keyDowns().empty(); }, "!keyDowns().empty()"));
     EXPECT_EQ(typed(), "w");
 }
 
@@ -455,9 +454,9 @@ TEST_F(X11KeyMonitorTest, DropsSyntheticKeysOursAndOthers) {
     bool sent = false;
     sender.send({platform::KeyStep::type("snippet ✓"), platform::KeyStep::press(Key::deleteKey)},
                 [&] { sent = true; });
-    ASSERT_TRUE(spinUntil([&] { return sent; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sent; }, "sent"));
     input->userTap(input->keycode('y'));
-    ASSERT_TRUE(spinUntil([&] { return !keyDowns().empty(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !keyDowns().empty(); }, "!keyDowns().empty()"));
     settle();
     EXPECT_EQ(typed(), "y");
 }
@@ -477,7 +476,8 @@ TEST_F(X11KeyMonitorTest, DeadKeyComposesWithTheNextKey) {
     settle(0.1);
     input->userTap(dead);
     input->userTap(input->keycode('e'));
-    ASSERT_TRUE(spinUntil([&] { return keyDowns().size() == 2; }));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return keyDowns().size() == 2; }, "keyDowns().size() == 2"));
     EXPECT_EQ(keyDowns()[0].characters, "");  // the dead key types nothing yet
     EXPECT_EQ(keyDowns()[1].characters, "é");
 }
@@ -492,7 +492,8 @@ TEST_F(X11KeyMonitorTest, KeyMapChangeWhileShiftIsHeldLeavesNoStuckShift) {
     input->userKey(shift, false);
     ASSERT_NE(input->mapSpareKeycode(0x01002714), 0u);
     input->userTap(input->keycode('c'));
-    ASSERT_TRUE(spinUntil([&] { return keyDowns().size() == 3; }));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return keyDowns().size() == 3; }, "keyDowns().size() == 3"));
     EXPECT_EQ(typed(), "ABc");
     EXPECT_EQ(keyDowns()[2].modifiers, 0u);
 }
@@ -515,10 +516,12 @@ TEST_F(X11KeyMonitorTest, EachConsumerHasItsOwnMonitor) {
     ASSERT_TRUE(second.start());
     settle(0.1);
     input->userTap(input->keycode('k'));
-    ASSERT_TRUE(spinUntil([&] { return seen.size() == 1 && keyDowns().size() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return seen.size() == 1 && keyDowns().size() == 1; },
+                                       "seen.size() == 1 && keyDowns().size() == 1"));
     second.stop();  // the other consumer's stream goes on
     input->userTap(input->keycode('m'));
-    ASSERT_TRUE(spinUntil([&] { return keyDowns().size() == 2; }));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return keyDowns().size() == 2; }, "keyDowns().size() == 2"));
     EXPECT_EQ(typed(), "km");
     EXPECT_EQ(seen, (std::vector<std::string>{"k"}));
 }
@@ -530,7 +533,7 @@ TEST_F(X11KeyMonitorTest, HandlerMayStopTheMonitor) {
     });
     input->userTap(input->keycode('a'));
     input->userTap(input->keycode('b'));
-    ASSERT_TRUE(spinUntil([&] { return !events.empty(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !events.empty(); }, "!events.empty()"));
     settle();
     EXPECT_EQ(events.size(), 1u);
     EXPECT_FALSE(monitor.isRunning());

@@ -21,7 +21,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/PasteboardContract.h"
-#include "tests/platform/support/QtX11Environment.h"
+#include "tests/support/QtEnvironment.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
@@ -36,16 +37,6 @@ using testsupport::XvfbDisplay;
 constexpr double kPatient = 5.0;
 
 auto* const env = testsupport::addQtX11Environment<QGuiApplication>();
-
-bool spinUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    }
-    return true;
-}
 
 bool contains(const std::vector<std::string>& list, std::string_view item) {
     return std::find(list.begin(), list.end(), item) != list.end();
@@ -77,7 +68,8 @@ protected:
             QObject context;
             QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, &context,
                              [&] { changed = true; });
-            if (helper->command("clear-clip") == "ok") spinUntil([&] { return changed; });
+            if (helper->command("clear-clip") == "ok")
+                testsupport::waitUntil([&] { return changed; }, "changed");
         }
         helper.reset();
         std::error_code ec;
@@ -89,7 +81,8 @@ protected:
                      const std::vector<std::pair<std::string, std::string>>& formats) {
         auto before = pb.changeCount();
         ASSERT_TRUE(helper->ownClipboard(formats));
-        ASSERT_TRUE(spinUntil([&] { return pb.changeCount() != before; }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return pb.changeCount() != before; },
+                                           "pb.changeCount() != before"));
     }
 
     std::string pngFile(const std::string& name) {
@@ -176,7 +169,8 @@ TEST_F(X11PasteboardTest, OwnerQuittingEmptiesTheClipboard) {
     foreignCopy(pb, {{"text/plain", "short-lived"}});
     auto before = pb.changeCount();
     helper->quit();
-    ASSERT_TRUE(spinUntil([&] { return pb.changeCount() != before; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pb.changeCount() != before; },
+                                       "pb.changeCount() != before"));
     EXPECT_EQ(pb.changeCount(), before + 1);
     EXPECT_TRUE(pb.types().empty());
     EXPECT_EQ(pb.readString(), std::nullopt);
@@ -191,7 +185,7 @@ TEST_F(X11PasteboardTest, AnEarlierOwnerQuittingAfterOurWriteChangesNothing) {
     const auto own = pb.changeCount();
     helper->quit();
     // Whatever the server says about the old owner's end arrives now; the content stays ours.
-    spinUntil([] { return false; }, 600);
+    testsupport::settle(std::chrono::milliseconds(600));
     EXPECT_EQ(pb.changeCount(), own);
     EXPECT_EQ(pb.readString(), "ours");
 }
@@ -200,7 +194,8 @@ TEST_F(X11PasteboardTest, HungOwnerCostsOneBoundedWaitPerChange) {
     X11Pasteboard pb;  // the default patience of one second
     auto before = pb.changeCount();
     ASSERT_EQ(helper->command("clip-hang text/plain " + HelperProcess::hex("never")), "ok");
-    ASSERT_TRUE(spinUntil([&] { return pb.changeCount() != before; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pb.changeCount() != before; },
+                                       "pb.changeCount() != before"));
 
     EXPECT_TRUE(pb.types().empty());  // one short wait for the owner
     EXPECT_TRUE(pb.ownerUnresponsive());

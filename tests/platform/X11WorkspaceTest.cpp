@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/support/XvfbDisplay.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
@@ -71,16 +72,6 @@ struct X11Env : testing::Environment {
 };
 X11Env* env = static_cast<X11Env*>(testing::AddGlobalTestEnvironment(new X11Env));
 
-bool spinUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    }
-    return true;
-}
-
 class X11WorkspaceTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -89,10 +80,12 @@ protected:
 
     // Waits until the frontmost app is the window `xid`.
     static bool frontmostIs(X11Workspace& ws, uint32_t xid) {
-        bool ok = spinUntil([&] {
-            auto app = ws.frontmostApp();
-            return app && app->window == xid;
-        });
+        const bool ok = testsupport::waitUntil(
+            [&] {
+                auto app = ws.frontmostApp();
+                return app && app->window == xid;
+            },
+            "the frontmost window");
         if (!ok) {
             auto app = ws.frontmostApp();
             ADD_FAILURE() << "frontmost is " << (app ? app->appId : std::string("nothing"));
@@ -130,13 +123,15 @@ TEST_F(X11WorkspaceTest, FrontmostIsTheLastActiveWindowThatIsNotOurs) {
     ours.requestActivate();
     // Qt's own activation request can reach the window manager late; once Qt reports the window
     // active, nothing of ours is in flight that could take the focus back.
-    ASSERT_TRUE(spinUntil([&] { return ws.thisProgramIsActive() && ours.isActive(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ws.thisProgramIsActive() && ours.isActive(); },
+                                       "ws.thisProgramIsActive() && ours.isActive()"));
     EXPECT_EQ(ws.frontmostApp()->window, gtkWindow);
     EXPECT_TRUE(ws.isThisProgram(RunningApp{.pid = ::getpid()}));
 
     // Bringing the remembered editor back.
     ASSERT_TRUE(ws.activate(front));
-    ASSERT_TRUE(spinUntil([&] { return !ws.thisProgramIsActive(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !ws.thisProgramIsActive(); },
+                                       "!ws.thisProgramIsActive()"));
     ASSERT_TRUE(frontmostIs(ws, editorWindow));
     ours.close();
 }

@@ -11,23 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/AppSettings.h"
 #include "app/capture/CaptureHooks.h"
-#include "app/settings/LoginItems.h"
+#include "app/settings/AppSettings.h"
 #include "base/Clock.h"
 #include "base/DefaultsStore.h"
 #include "core/ClipStore.h"
+#include "platform/fake/FakeLoginItems.h"
 #include "platform/fake/FakeScheduler.h"
 #include "tests/app/support/TempFolder.h"
 
 namespace app::testing {
-
-class NoLoginItems final : public LoginItems {
-public:
-    bool isEnabled() const override { return false; }
-    std::optional<std::string> registerMainApp() override { return std::nullopt; }
-    std::optional<std::string> unregisterMainApp() override { return std::nullopt; }
-};
 
 struct ToastCall {
     std::optional<std::string> imagePath;
@@ -56,7 +49,7 @@ struct CaptureEnvironment {
     platform::fake::FakeScheduler scheduler{&clock};
     core::ClipStore store{folder.path() / "data", clock};
     base::DefaultsStore defaults{folder.path() / "defaults.json"};
-    NoLoginItems loginItems;
+    platform::fake::FakeLoginItems loginItems;
     AppSettings settings{defaults, store, loginItems};
     std::vector<ToastCall> toasts;
     RecognitionQueue recognition;

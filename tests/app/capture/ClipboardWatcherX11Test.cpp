@@ -21,7 +21,7 @@
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11Workspace.h"
 #include "tests/app/capture/CaptureFixture.h"
-#include "tests/platform/support/QtX11Environment.h"
+#include "tests/support/QtEnvironment.h"
 
 namespace app {
 namespace {
@@ -35,7 +35,7 @@ struct RealCapture : ::testing::Test {
     std::unique_ptr<testing::TempFolder> folder;
     std::unique_ptr<core::ClipStore> store;
     std::unique_ptr<base::DefaultsStore> defaults;
-    testing::NoLoginItems loginItems;
+    platform::fake::FakeLoginItems loginItems;
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<platform::x11::X11Pasteboard> pasteboard;
     std::unique_ptr<platform::x11::X11Workspace> workspace;

@@ -303,7 +303,7 @@ TEST(ScreenshotWatcherInotify, SlowlyWrittenFileIsTakenOnceComplete) {
     fs::create_directories(shots);
     core::ClipStore store(folder.path() / "data", base::Clock::system());
     base::DefaultsStore defaults(folder.path() / "defaults.json");
-    testing::NoLoginItems loginItems;
+    platform::fake::FakeLoginItems loginItems;
     AppSettings settings(defaults, store, loginItems);
     platform::x11::QtScheduler scheduler;
     platform::x11::InotifyDirectoryWatcher inotify;

@@ -7,33 +7,19 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 
 #include "app/exchange/QtFilePicker.h"
 #include "tests/core/ExchangeFixtures.h"
+#include "tests/support/Gallery.h"
+#include "tests/support/QtEnvironment.h"
 
 namespace app {
 namespace {
 
-class QtAppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "app_exchange_panel_test";
-        static char* argv[] = {name, nullptr};
-        // Always offscreen, never on the display of the person running the tests.
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        app_ = new QApplication(argc, argv);
-    }
-    void TearDown() override { delete app_; }
-
-private:
-    QApplication* app_ = nullptr;
-};
-[[maybe_unused]] auto* const kEnv = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+[[maybe_unused]] auto* const kEnv = testsupport::addQtOffscreenEnvironment();
 
 QFileDialog* shownDialog() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -78,9 +64,7 @@ TEST(QtFilePickerTest, SavePanelCarriesTheMessageAndScopeAndAnswersOnce) {
     EXPECT_EQ(dialog->findChild<QLineEdit*>()->text(), exportRequest().proposedName);
 
     dialog->resize(760, 480);
-    const QString gallery = QStringLiteral(QUORVEL_GALLERY_DIR) + QStringLiteral("/exchange");
-    QDir().mkpath(gallery);
-    EXPECT_TRUE(dialog->grab().save(gallery + "/export-panel.png"));
+    EXPECT_TRUE(testsupport::saveToGallery(*dialog, "exchange/export-panel"));
 
     combo->setCurrentIndex(1);
     dialog->setDirectory(QString::fromStdString(dir.path().string()));

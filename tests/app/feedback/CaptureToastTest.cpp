@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -15,25 +14,10 @@
 #include "app/kit/Theme.h"
 #include "platform/fake/FakeScheduler.h"
 #include "tests/app/support/TempFolder.h"
+#include "tests/support/Gallery.h"
+#include "tests/support/Wait.h"
 
 namespace {
-
-void spin(int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-// Runs the event loop until `done` holds: animations run on wall time, which a loaded machine
-// stretches; over as soon as it holds.
-template <typename Condition>
-bool spinUntil(Condition done, int milliseconds = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < milliseconds) spin(10);
-    return done();
-}
 
 struct ToastFixture : ::testing::Test {
     platform::fake::FakeScheduler scheduler;
@@ -49,7 +33,7 @@ struct ToastFixture : ::testing::Test {
     }
     ~ToastFixture() override {
         scheduler.advance(10);  // let any card leave
-        spin(50);
+        testsupport::settle(std::chrono::milliseconds(50));
         app::CaptureToast::install(nullptr);
         qunsetenv("QUORVEL_REDUCE_MOTION");
     }
@@ -157,15 +141,18 @@ TEST_F(ToastFixture, WithMotionTheCardSlidesInAndFadesOut) {
     ASSERT_NE(toast.panel(), nullptr);
     EXPECT_LT(toast.panel()->windowOpacity(), 0.5);  // starts transparent, 12 pt lower
     EXPECT_GT(toast.panel()->contentGeometry().y(), expectedFrame(84).y());
-    EXPECT_TRUE(spinUntil([&] {
-        return toast.panel()->windowOpacity() > 0.99 &&
-               toast.panel()->contentGeometry() == expectedFrame(84);
-    }));
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            return toast.panel()->windowOpacity() > 0.99 &&
+                   toast.panel()->contentGeometry() == expectedFrame(84);
+        },
+        "the card in its place, opaque"));
     QPointer<kit::FloatingPanel> card = toast.panel();
     scheduler.advance(2.1);
     EXPECT_EQ(toast.panel(), nullptr);
     ASSERT_TRUE(card);  // still fading
-    EXPECT_TRUE(spinUntil([&] { return !card || card->isDismissed(); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !card || card->isDismissed(); },
+                                       "!card || card->isDismissed()"));
 }
 
 // The shortcut chip used to squeeze the title: "Secret copied — expires in 60s" showed as
@@ -190,8 +177,6 @@ TEST(ToastLayout, TheTitleShowsWholeAndTheChipOnlyWhenThereIsRoom) {
 
 TEST(CaptureToastGallery, RendersItsStates) {
     qputenv("QUORVEL_REDUCE_MOTION", "1");
-    const QString dir = QStringLiteral(QUORVEL_GALLERY_DIR) + "/feedback";
-    QDir().mkpath(dir);
     QImage thumb(200, 120, QImage::Format_RGB32);
     {
         QPainter p(&thumb);
@@ -230,7 +215,8 @@ TEST(CaptureToastGallery, RendersItsStates) {
             y += 90;
         }
         painter.end();
-        EXPECT_TRUE(image.save(dir + (dark ? "/toast-dark.png" : "/toast-light.png")));
+        EXPECT_TRUE(testsupport::saveToGallery(
+            image, dark ? "feedback/toast-dark" : "feedback/toast-light"));
     }
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QScreen>
@@ -15,19 +14,10 @@
 #include "app/kit/FloatingPanel.h"
 #include "app/kit/Theme.h"
 #include "platform/fake/FakeScheduler.h"
+#include "tests/support/Gallery.h"
+#include "tests/support/Wait.h"
 
 namespace {
-
-// Runs the event loop until `done` holds, for as long as a loaded machine may need.
-bool spinUntil(const std::function<bool()>& done, int milliseconds = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 TEST(HudWindow, SitsCentredNearTheBottomAndLetsClicksThrough) {
     app::HudWindowPresenter presenter;
@@ -57,7 +47,7 @@ TEST(HudWindow, ANewLineReplacesTheShownOneAtOnceAndTheFadeEnds) {
 
     bool done = false;
     presenter.fadeOut(0.05, [&] { done = true; });
-    EXPECT_TRUE(spinUntil([&] { return done; }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return done; }, "done"));
     EXPECT_LT(presenter.window()->windowOpacity(), 0.05);
 }
 
@@ -71,14 +61,13 @@ TEST(HudWindow, TheStaticLineGoesThroughTheSchedulerToTheWindow) {
     ASSERT_NE(presenter.window(), nullptr);
     QPointer<kit::FloatingPanel> shown = presenter.window();
     scheduler.advance(1.4);
-    EXPECT_TRUE(spinUntil([] { return !app::HUD::isShowing(); }));  // the real 0.3 s fade
+    EXPECT_TRUE(testsupport::waitUntil([] { return !app::HUD::isShowing(); },
+                                       "!app::HUD::isShowing()"));  // the real 0.3 s fade
     EXPECT_TRUE(!shown || shown->isDismissed());
     app::HUD::install(nullptr, nullptr);
 }
 
 TEST(HudWindowGallery, RendersTheLineInBothAppearances) {
-    const QString dir = QStringLiteral(QUORVEL_GALLERY_DIR) + "/feedback";
-    QDir().mkpath(dir);
     for (bool dark : {false, true}) {
         kit::applyAppearance(dark ? kit::Appearance::Dark : kit::Appearance::Light);
         const QColor backdrop = kit::Theme::current().color(kit::ColorToken::WindowBackground);
@@ -96,7 +85,8 @@ TEST(HudWindowGallery, RendersTheLineInBothAppearances) {
             y += grabbed.height() + 14;
         }
         painter.end();
-        EXPECT_TRUE(image.save(dir + (dark ? "/hud-dark.png" : "/hud-light.png")));
+        EXPECT_TRUE(
+            testsupport::saveToGallery(image, dark ? "feedback/hud-dark" : "feedback/hud-light"));
     }
 }
 

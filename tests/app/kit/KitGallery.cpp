@@ -5,7 +5,7 @@
 #include <functional>
 
 #include <gtest/gtest.h>
-#include <QDir>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -17,18 +17,12 @@
 #include "app/kit/Symbols.h"
 #include "app/kit/TextLayout.h"
 #include "app/kit/Theme.h"
-#include "tests/app/kit/KitTestApp.h"
+#include "tests/support/Gallery.h"
+#include "tests/support/QtEnvironment.h"
 
 namespace {
 
-[[maybe_unused]] auto* const kEnv =
-    testing::AddGlobalTestEnvironment(new kittest::QtAppEnvironment);
-
-QString galleryPath(const QString& file) {
-    const QString dir = QStringLiteral(QUORVEL_GALLERY_DIR) + QStringLiteral("/kit");
-    QDir().mkpath(dir);
-    return dir + QLatin1Char('/') + file;
-}
+[[maybe_unused]] auto* const kEnv = testsupport::addQtOffscreenEnvironment();
 
 // A busy backdrop, so that translucency and shadows can be judged.
 void paintBackdrop(QPainter& p, const QRectF& r) {
@@ -43,8 +37,8 @@ void paintBackdrop(QPainter& p, const QRectF& r) {
     }
 }
 
-bool save(const QImage& img, const QString& file) {
-    return img.save(galleryPath(file));
+bool save(const QImage& img, const QString& name) {
+    return testsupport::saveToGallery(img, QStringLiteral("kit/") + name);
 }
 
 QImage sheet(int w, int h, const std::function<void(QPainter&)>& draw, double dpr = 2.0) {
@@ -94,7 +88,7 @@ TEST(KitGallery, Symbols) {
                 label(p, {x + 10, y + 48}, n, theme.color(kit::ColorToken::Primary), 9);
             }
         });
-        EXPECT_TRUE(save(img, dark ? "symbols-dark.png" : "symbols-light.png"));
+        EXPECT_TRUE(save(img, dark ? "symbols-dark" : "symbols-light"));
     }
 }
 
@@ -157,7 +151,7 @@ TEST(KitGallery, ShapesShadowsAndMaterials) {
             label(p, {box.left() + 14, box.top() + 20}, kit::namedColors()[i].name, Qt::white, 12);
         }
     });
-    EXPECT_TRUE(save(img, "shapes.png"));
+    EXPECT_TRUE(save(img, "shapes"));
 }
 
 TEST(KitGallery, ThemeAndText) {
@@ -231,7 +225,7 @@ TEST(KitGallery, ThemeAndText) {
                       theme.color(kit::ColorToken::Tertiary), 9);
             }
         });
-        EXPECT_TRUE(save(img, dark ? "theme-dark.png" : "theme-light.png"));
+        EXPECT_TRUE(save(img, dark ? "theme-dark" : "theme-light"));
     }
 }
 
@@ -287,7 +281,7 @@ TEST(KitGallery, PanelsOverABackdrop) {
         second.setContentGeometry(QRect(QPoint(0, 0), other->sizeHint()));
         p.drawPixmap(QPointF(46, 140), second.grab());
     });
-    EXPECT_TRUE(save(img, "panels.png"));
+    EXPECT_TRUE(save(img, "panels"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -22,12 +23,11 @@
 #include "app/kit/Symbols.h"
 #include "app/kit/TextLayout.h"
 #include "app/kit/Theme.h"
-#include "tests/app/kit/KitTestApp.h"
+#include "tests/support/QtEnvironment.h"
 
 namespace {
 
-[[maybe_unused]] auto* const kEnv =
-    testing::AddGlobalTestEnvironment(new kittest::QtAppEnvironment);
+[[maybe_unused]] auto* const kEnv = testsupport::addQtOffscreenEnvironment();
 
 // Sets an environment variable for the scope of one test.
 class ScopedEnv {

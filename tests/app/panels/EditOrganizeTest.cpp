@@ -18,8 +18,7 @@
 
 namespace {
 
-[[maybe_unused]] auto* const kEnv =
-    testing::AddGlobalTestEnvironment(new panelstest::QtAppEnvironment);
+[[maybe_unused]] auto* const kEnv = testsupport::addQtOffscreenEnvironment({.reduceMotion = true});
 
 // Types `text` into the window one key at a time, as the user would.
 void typeInto(QWindow* window, const char* text) {

@@ -12,37 +12,15 @@
 #include <QApplication>
 
 #include "app/settings/AppSettings.h"
-#include "app/settings/LoginItems.h"
 #include "base/Clock.h"
 #include "base/DefaultsStore.h"
 #include "core/ClipStore.h"
+#include "platform/fake/FakeLoginItems.h"
 #include "platform/fake/FakeScheduler.h"
 #include "tests/app/support/TempFolder.h"
+#include "tests/support/QtEnvironment.h"
 
 namespace panelstest {
-
-class QtAppEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "panels_test";
-        static char* argv[] = {name, nullptr};
-        if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        setenv("QUORVEL_REDUCE_MOTION", "1", 1);
-        app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app_;
-};
-
-class NoLoginItems final : public app::LoginItems {
-public:
-    bool isEnabled() const override { return false; }
-    std::optional<std::string> registerMainApp() override { return std::nullopt; }
-    std::optional<std::string> unregisterMainApp() override { return std::nullopt; }
-};
 
 struct PanelsFixture : ::testing::Test {
     app::testing::TempFolder folder;
@@ -52,7 +30,7 @@ struct PanelsFixture : ::testing::Test {
     base::FakeClock clock;
     core::ClipStore store{folder.path() / "data", clock};
     base::DefaultsStore defaults{folder.path() / "defaults.json"};
-    NoLoginItems loginItems;
+    platform::fake::FakeLoginItems loginItems;
     app::AppSettings settings{defaults, store, loginItems};
     platform::fake::FakeScheduler scheduler{&clock};
 

@@ -14,22 +14,14 @@
 #include "core/Placeholders.h"
 #include "platform/x11/QtScheduler.h"
 #include "platform/x11/X11Pasteboard.h"
-#include "tests/platform/support/QtX11Environment.h"
+#include "tests/support/QtEnvironment.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
 using testsupport::HelperProcess;
 
 auto* const gEnv = testsupport::addQtX11Environment<QGuiApplication>();
-
-template <typename Condition>
-bool spinUntil(Condition done, int milliseconds = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 TEST(ClipboardTextX11, AHungOwnerCostsThePasteboardsOneBoundedWait) {
     if (!gEnv->display->ok()) GTEST_SKIP() << gEnv->display->error();
@@ -42,7 +34,8 @@ TEST(ClipboardTextX11, AHungOwnerCostsThePasteboardsOneBoundedWait) {
     ASSERT_TRUE(helper.ok());
     const auto before = pasteboard.changeCount();
     ASSERT_EQ(helper.command("clip-hang text/plain " + HelperProcess::hex("never")), "ok");
-    ASSERT_TRUE(spinUntil([&] { return pasteboard.changeCount() != before; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pasteboard.changeCount() != before; },
+                                       "the hung owner's write"));
 
     QElapsedTimer timer;
     timer.start();
@@ -61,7 +54,7 @@ TEST(ClipboardTextX11, AHungOwnerCostsThePasteboardsOneBoundedWait) {
         fromWorker = core::Placeholders::expand("<{clipboard}>");
         done = true;
     });
-    EXPECT_TRUE(spinUntil([&] { return done.load(); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return done.load(); }, "the read from another thread"));
     worker.join();
     EXPECT_EQ(fromWorker, "<>");
     EXPECT_EQ(helper.nextEvent(0.5), std::nullopt);

@@ -15,7 +15,7 @@
 #include "tests/app/support/TextWindow.h"
 #include "tests/platform/X11Input.h"
 #include "tests/platform/support/MixedText.h"
-#include "tests/platform/support/QtX11Environment.h"
+#include "tests/support/QtEnvironment.h"
 
 namespace {
 

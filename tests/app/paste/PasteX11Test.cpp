@@ -12,7 +12,7 @@
 #include "platform/x11/X11KeySender.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11Workspace.h"
-#include "tests/platform/support/QtX11Environment.h"
+#include "tests/support/QtEnvironment.h"
 
 namespace {
 

@@ -17,12 +17,12 @@
 
 #include "app/kit/Theme.h"
 #include "app/settings/AppSettings.h"
-#include "app/settings/LoginItems.h"
 #include "base/Clock.h"
 #include "base/DefaultsStore.h"
 #include "base/Log.h"
 #include "core/ClipStore.h"
 #include "core/SecretDetector.h"
+#include "platform/fake/FakeLoginItems.h"
 #include "tests/app/support/TempFolder.h"
 
 namespace app {
@@ -30,25 +30,6 @@ namespace {
 
 using base::DefaultsValue;
 using ::testing::ElementsAre;
-
-class FakeLoginItems final : public LoginItems {
-public:
-    bool enabled = false;
-    std::optional<std::string> failure;
-    std::vector<std::string> calls;
-
-    bool isEnabled() const override { return enabled; }
-    std::optional<std::string> registerMainApp() override {
-        calls.push_back("register");
-        if (!failure) enabled = true;
-        return failure;
-    }
-    std::optional<std::string> unregisterMainApp() override {
-        calls.push_back("unregister");
-        if (!failure) enabled = false;
-        return failure;
-    }
-};
 
 class RecordingServices final : public SettingsServices {
 public:
@@ -104,7 +85,7 @@ protected:
     std::unique_ptr<base::DefaultsStore> defaults_;
     base::FakeClock clock_;
     core::ClipStore store_;
-    FakeLoginItems loginItems_;
+    platform::fake::FakeLoginItems loginItems_;
     std::unique_ptr<AppSettings> settings_;
     std::vector<std::string> changes_;
 };
@@ -338,7 +319,9 @@ TEST_F(AppSettingsTest, LaunchAtLoginGoesToTheLoginItemsAndReportsAFailure) {
 
     std::vector<std::string> lines;
     base::setOutSink([&lines](std::string_view line) { lines.emplace_back(line); });
-    loginItems_.failure = "cannot write /x/autostart/quorvel.desktop: Read-only file system";
+    loginItems_.failure =
+        base::Error{base::ErrorCode::unavailable,
+                    "cannot write /x/autostart/quorvel.desktop: Read-only file system"};
     s.setLaunchAtLogin(true);
     base::setOutSink(nullptr);
     EXPECT_THAT(lines, ElementsAre("Launch at login unavailable: cannot write "
@@ -355,7 +338,7 @@ TEST_F(AppSettingsTest, AFailedLoginItemChangeShowsTheRealState) {
         if (key == "launchAtLogin") seenOnChange.push_back(s.launchAtLogin());
     });
     base::setOutSink([](std::string_view) {});
-    loginItems_.failure = "cannot write the autostart entry";
+    loginItems_.failure = base::Error{base::ErrorCode::io, "cannot write the autostart entry"};
     s.setLaunchAtLogin(true);
     base::setOutSink(nullptr);
     EXPECT_FALSE(s.launchAtLogin());

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/settings/AppSettings.h"
-#include "app/settings/LoginItems.h"
+#include "platform/fake/FakeLoginItems.h"
 #include "app/tour/TourModel.h"
 #include "base/Clock.h"
 #include "base/DefaultsStore.h"
@@ -19,13 +19,6 @@
 #include "tests/app/support/TempFolder.h"
 
 namespace app::testing {
-
-class NoLoginItems final : public LoginItems {
-public:
-    bool isEnabled() const override { return false; }
-    std::optional<std::string> registerMainApp() override { return std::nullopt; }
-    std::optional<std::string> unregisterMainApp() override { return std::nullopt; }
-};
 
 // Records which service hooks the settings ran.
 struct RecordingServices final : SettingsServices {
@@ -45,7 +38,7 @@ struct TourEnvironment {
     std::filesystem::path defaultsFile = folder.path() / "defaults.json";
     std::unique_ptr<base::DefaultsStore> defaults =
         std::make_unique<base::DefaultsStore>(defaultsFile);
-    NoLoginItems loginItems;
+    platform::fake::FakeLoginItems loginItems;
     std::unique_ptr<AppSettings> settings =
         std::make_unique<AppSettings>(*defaults, store, loginItems);
     RecordingServices hooks;

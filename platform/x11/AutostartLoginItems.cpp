@@ -1,4 +1,4 @@
-#include "app/settings/LoginItems.h"
+#include "platform/x11/AutostartLoginItems.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-namespace app {
+namespace platform::x11 {
 
 namespace {
 
@@ -65,17 +65,26 @@ bool entryIsActive(const std::filesystem::path& file) {
     return active;
 }
 
-std::string describe(const std::string& what, const std::filesystem::path& path, int error) {
-    return what + " " + path.string() + ": " + std::strerror(error);
+base::ErrorCode codeOf(int error) {
+    return error == EACCES || error == EPERM || error == EROFS ? base::ErrorCode::unavailable
+                                                               : base::ErrorCode::io;
+}
+
+base::Error describe(const std::string& what, const std::filesystem::path& path, int error) {
+    return {codeOf(error), what + " " + path.string() + ": " + std::strerror(error)};
+}
+
+base::Error describe(const std::string& what, const std::filesystem::path& path,
+                     const std::error_code& error) {
+    return {codeOf(error.value()), what + " " + path.string() + ": " + error.message()};
 }
 
 // Writes `text` to `path` through a temporary file and a rename, so that a session starting
 // meanwhile never reads half an entry.
-std::optional<std::string> writeAtomically(const std::filesystem::path& path,
-                                           const std::string& text) {
+base::Result<void> writeAtomically(const std::filesystem::path& path, const std::string& text) {
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
-    if (error) return "cannot create " + path.parent_path().string() + ": " + error.message();
+    if (error) return describe("cannot create", path.parent_path(), error);
     const std::filesystem::path temporary = path.string() + ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
@@ -92,9 +101,9 @@ std::optional<std::string> writeAtomically(const std::filesystem::path& path,
     if (error) {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
-        return "cannot replace " + path.string() + ": " + error.message();
+        return describe("cannot replace", path, error);
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace
@@ -174,17 +183,17 @@ bool AutostartLoginItems::isEnabled() const {
     return false;
 }
 
-std::optional<std::string> AutostartLoginItems::registerMainApp() {
+base::Result<void> AutostartLoginItems::registerMainApp() {
     return writeAtomically(userEntryPath(), entryText(executable().string(), false));
 }
 
-std::optional<std::string> AutostartLoginItems::unregisterMainApp() {
+base::Result<void> AutostartLoginItems::unregisterMainApp() {
     const std::filesystem::path user = userEntryPath();
     if (systemEntryPath()) return writeAtomically(user, entryText(executable().string(), true));
     std::error_code error;
     std::filesystem::remove(user, error);
-    if (error) return "cannot remove " + user.string() + ": " + error.message();
-    return std::nullopt;
+    if (error) return describe("cannot remove", user, error);
+    return {};
 }
 
-}  // namespace app
+}  // namespace platform::x11

@@ -9,15 +9,18 @@
 #include <gtest/gtest.h>
 
 #include "app/settings/AppSettings.h"
-#include "app/settings/LoginItems.h"
 #include "base/Clock.h"
 #include "base/DefaultsStore.h"
 #include "base/Log.h"
 #include "core/ClipStore.h"
+#include "platform/x11/AutostartLoginItems.h"
 #include "tests/app/support/TempFolder.h"
+#include "tests/support/ResultMatchers.h"
 
 namespace app {
 namespace {
+
+using platform::x11::AutostartLoginItems;
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
@@ -36,7 +39,7 @@ struct ExecCase {
     std::string exec;
 };
 
-TEST(LoginItems, ExecLineIsQuotedAndEscaped) {
+TEST(AutostartLoginItems, ExecLineIsQuotedAndEscaped) {
     const std::vector<ExecCase> cases = {
         {"plain", "/usr/bin/quorvel", R"("/usr/bin/quorvel")"},
         {"space", "/opt/My Apps/quorvel", R"("/opt/My Apps/quorvel")"},
@@ -98,18 +101,18 @@ TEST_F(AutostartTest, TheSettingWritesAndRemovesTheEntry) {
     EXPECT_FALSE(fs::exists(userEntry()));
     EXPECT_FALSE(items_.isEnabled());
     // Unregistering with nothing registered is no failure.
-    EXPECT_EQ(items_.unregisterMainApp(), std::nullopt);
+    EXPECT_OK(items_.unregisterMainApp());
 }
 
 TEST_F(AutostartTest, ASystemEntryIsSwitchedOffByAHiddenUserEntry) {
     fs::create_directories(systemEntry().parent_path());
     std::ofstream(systemEntry()) << "[Desktop Entry]\nType=Application\nExec=quorvel\n";
     EXPECT_TRUE(items_.isEnabled());
-    EXPECT_EQ(items_.unregisterMainApp(), std::nullopt);
+    EXPECT_OK(items_.unregisterMainApp());
     EXPECT_THAT(contents(userEntry()), HasSubstr("\nHidden=true\n"));
     EXPECT_FALSE(items_.isEnabled());
     EXPECT_TRUE(fs::exists(systemEntry()));
-    EXPECT_EQ(items_.registerMainApp(), std::nullopt);
+    EXPECT_OK(items_.registerMainApp());
     EXPECT_TRUE(items_.isEnabled());
 }
 

@@ -1,31 +1,21 @@
 #pragma once
-// LoginItems: whether the program starts when the user logs in, and the switch for it.
-//
-// The real backend is the XDG autostart file $XDG_CONFIG_HOME/autostart/quorvel.desktop (else
+// The login items over the XDG autostart file $XDG_CONFIG_HOME/autostart/quorvel.desktop (else
 // ~/.config/autostart/): registering writes it atomically with an Exec line escaped by the
 // Desktop Entry rules; unregistering removes it, or, when a system-wide autostart entry of the
 // same name exists in $XDG_CONFIG_DIRS (else /etc/xdg), writes a user entry with Hidden=true,
 // which is how the rules let a user switch off a system entry.
 //
 // An identity; main thread only. The folders are looked up at every call, so a test can point
-// XDG_CONFIG_HOME at a temporary folder.
+// XDG_CONFIG_HOME at a temporary folder. Plain C++: no Qt, no X11.
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace app {
+#include "platform/LoginItems.h"
 
-class LoginItems {
-public:
-    virtual ~LoginItems() = default;
-    // True when the program is set to start at login.
-    virtual bool isEnabled() const = 0;
-    // Each returns none on success, else a one-line description of what failed.
-    virtual std::optional<std::string> registerMainApp() = 0;
-    virtual std::optional<std::string> unregisterMainApp() = 0;
-};
+namespace platform::x11 {
 
 class AutostartLoginItems final : public LoginItems {
 public:
@@ -33,8 +23,8 @@ public:
     explicit AutostartLoginItems(std::filesystem::path executable = {});
 
     bool isEnabled() const override;
-    std::optional<std::string> registerMainApp() override;
-    std::optional<std::string> unregisterMainApp() override;
+    base::Result<void> registerMainApp() override;
+    base::Result<void> unregisterMainApp() override;
 
     // The user's autostart file.
     static std::filesystem::path userEntryPath();
@@ -52,4 +42,4 @@ private:
     std::filesystem::path executable_;
 };
 
-}  // namespace app
+}  // namespace platform::x11

@@ -210,6 +210,10 @@ public:
     // of spaces and tabs, empty levels skipped, names compared without case). A path without
     // any level, or a level that cannot be stored, yields an unsaved value with id 0.
     ClipFolder folder(const std::string& path);
+    // The same walk starting below the pinboard `under` (the top level when none), so a path
+    // typed inside a pinboard lands under that very pinboard, not under whichever pinboard its
+    // path text names first (two siblings can differ only in letter case).
+    ClipFolder folder(const std::string& path, std::optional<int64_t> under);
     void renameFolder(int64_t id, const std::string& name);
     void setFolderColor(int64_t id, const std::optional<std::string>& color);
     // False (and nothing changes) when the parent is the pinboard itself or a descendant.

@@ -122,7 +122,7 @@ struct PanelsX11Test : ::testing::Test {
     base::SystemClock clock;
     std::unique_ptr<core::ClipStore> store;
     base::DefaultsStore defaults{folder.path() / "defaults.json"};
-    panelstest::NoLoginItems loginItems;
+    platform::fake::FakeLoginItems loginItems;
     std::unique_ptr<app::AppSettings> settings;
     platform::x11::X11Pasteboard pasteboard;
     platform::x11::X11KeySender keys;
@@ -167,17 +167,20 @@ struct PanelsX11Test : ::testing::Test {
             }))
             return false;
         const platform::RunningApp app = *workspace.frontmostApp();
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            if (waitUntil([&] { return focus.focused() && focus.focused()->pid == app.pid; }, 500))
+        // A loaded machine can take many seconds to bring the editor's bridge up.
+        QElapsedTimer deadline;
+        deadline.start();
+        while (deadline.elapsed() < 60000) {
+            if (waitUntil([&] { return focus.focused() && focus.focused()->pid == app.pid; }, 1500))
                 return true;
             QWidget away;
             away.setGeometry(10, 10, 50, 50);
             away.show();
             away.activateWindow();
-            waitUntil([&] { return workspace.thisProgramIsActive(); }, 2000);
+            waitUntil([&] { return workspace.thisProgramIsActive(); }, 3000);
             away.hide();
             workspace.activate(app);
-            input->waitForFocus(editor.window(), 2);
+            input->waitForFocus(editor.window(), 3);
         }
         return false;
     }
@@ -187,7 +190,7 @@ TEST_F(PanelsX11Test, HotKeyOpensThePickerAtTheCaretAndReturnPastesThere) {
     store->insert("older clip", core::ClipKind::text);
     store->insert("pasted by the picker", core::ClipKind::text);
     app::CaretPickerController picker(*store, *paste, focus, workspace, *settings, &clickKeys);
-    HotKeyCenter center(hotKeys);
+    app::HotKeyCenter center(hotKeys);
     center.registerHotKey(9, 0x1100, "Ctrl+Super+V caret", [&] { picker.toggle(); });
     ASSERT_TRUE(center.refs().at(0)) << "Ctrl+Super+V could not be grabbed";
 

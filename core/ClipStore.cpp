@@ -342,6 +342,7 @@ void ClipStore::migrate() {
     //   sync and the archive import, which look every record up by uuid.
     plain(db_, "CREATE INDEX IF NOT EXISTS clips_uuid ON clips(uuid);");
     plain(db_, "CREATE INDEX IF NOT EXISTS folders_uuid ON folders(uuid);");
+    createQueryIndexes();
 }
 
 fs::path ClipStore::trashPath(int64_t id, const std::string& imagePath) const {

@@ -37,13 +37,13 @@
 #include "app/menubar/HistoryTab.h"
 #include "app/menubar/MainView.h"
 #include "app/settings/AppSettings.h"
-#include "app/settings/LoginItems.h"
 #include "base/Clock.h"
 #include "base/DefaultsStore.h"
 #include "base/Executor.h"
 #include "core/ClipStore.h"
 #include "platform/fake/FakeFocusTracker.h"
 #include "platform/fake/FakeKeyMonitor.h"
+#include "platform/fake/FakeLoginItems.h"
 #include "platform/fake/FakeKeySender.h"
 #include "platform/fake/FakePasteboard.h"
 #include "platform/fake/FakeScheduler.h"
@@ -54,12 +54,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class NoLoginItems final : public app::LoginItems {
-public:
-    bool isEnabled() const override { return false; }
-    std::optional<std::string> registerMainApp() override { return std::nullopt; }
-    std::optional<std::string> unregisterMainApp() override { return std::nullopt; }
-};
 
 class NoPicker final : public app::FilePicker {
 public:
@@ -149,7 +143,7 @@ struct Popover {
     platform::fake::FakeScheduler scheduler{&clock};
     std::unique_ptr<core::ClipStore> store;
     std::unique_ptr<base::DefaultsStore> defaults;
-    NoLoginItems loginItems;
+    platform::fake::FakeLoginItems loginItems;
     std::unique_ptr<app::AppSettings> settings;
     platform::fake::FakePasteboard pasteboard{1};
     platform::fake::FakeWorkspace workspace;

@@ -16,15 +16,14 @@
 #include "app/menubar/StatusBar.h"
 #include "app/panels/OrganizeView.h"
 #include "core/ClipStore.h"
-#include "tests/app/kit/KitTestApp.h"
+#include "tests/support/QtEnvironment.h"
 #include "tests/app/menubar/MenubarFixture.h"
 
 namespace app::menubar {
 namespace {
 
 // The one QApplication of the whole test program (TabsTest.cpp and SheetsTest.cpp share it).
-[[maybe_unused]] auto* const kEnv =
-    ::testing::AddGlobalTestEnvironment(new kittest::QtAppEnvironment);
+[[maybe_unused]] auto* const kEnv = testsupport::addQtOffscreenEnvironment();
 
 using testing::settle;
 

@@ -17,14 +17,13 @@
 #include "app/menubar/SnippetsTab.h"
 #include "app/menubar/StatusBar.h"
 #include "core/ClipStore.h"
-#include "tests/app/kit/KitTestApp.h"
+#include "tests/support/QtEnvironment.h"
 #include "tests/app/menubar/MenubarFixture.h"
 
 namespace app::menubar {
 namespace {
 
-[[maybe_unused]] auto* const kEnv =
-    ::testing::AddGlobalTestEnvironment(new kittest::QtAppEnvironment);
+[[maybe_unused]] auto* const kEnv = testsupport::addQtOffscreenEnvironment();
 
 using testing::settle;
 

@@ -23,7 +23,7 @@
 #include "app/menubar/SnippetsTab.h"
 #include "core/ClipStore.h"
 #include "tests/app/menubar/MenubarFixture.h"
-#include "tests/platform/support/QtX11Environment.h"
+#include "tests/support/QtEnvironment.h"
 
 namespace app::menubar {
 namespace {

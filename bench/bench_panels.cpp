@@ -22,7 +22,7 @@
 #include "app/panels/FloatingPill.h"
 #include "app/paste/PasteService.h"
 #include "app/settings/AppSettings.h"
-#include "app/settings/LoginItems.h"
+#include "platform/fake/FakeLoginItems.h"
 #include "base/Clock.h"
 #include "base/DefaultsStore.h"
 #include "core/ClipStore.h"
@@ -35,12 +35,6 @@
 
 namespace {
 
-class NoLoginItems final : public app::LoginItems {
-public:
-    bool isEnabled() const override { return false; }
-    std::optional<std::string> registerMainApp() override { return std::nullopt; }
-    std::optional<std::string> unregisterMainApp() override { return std::nullopt; }
-};
 
 // A tracker whose application never answers: each request waits the real tracker's timeout.
 class SilentTracker final : public platform::FocusTracker {
@@ -79,7 +73,7 @@ struct World {
     base::SystemClock clock;
     std::unique_ptr<core::ClipStore> store;
     std::unique_ptr<base::DefaultsStore> defaults;
-    NoLoginItems loginItems;
+    platform::fake::FakeLoginItems loginItems;
     std::unique_ptr<app::AppSettings> settings;
     platform::fake::FakePasteboard pasteboard{1};
     platform::fake::FakeKeySender keys;

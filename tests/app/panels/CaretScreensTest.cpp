@@ -17,8 +17,7 @@
 
 namespace {
 
-[[maybe_unused]] auto* const kEnv =
-    testing::AddGlobalTestEnvironment(new panelstest::QtAppEnvironment);
+[[maybe_unused]] auto* const kEnv = testsupport::addQtOffscreenEnvironment({.reduceMotion = true});
 
 struct CaretScreensTest : panelstest::PanelsFixture {
     platform::fake::FakePasteboard pasteboard{100};

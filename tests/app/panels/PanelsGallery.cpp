@@ -28,8 +28,7 @@
 
 namespace {
 
-[[maybe_unused]] auto* const kEnv =
-    testing::AddGlobalTestEnvironment(new panelstest::QtAppEnvironment);
+[[maybe_unused]] auto* const kEnv = testsupport::addQtOffscreenEnvironment({.reduceMotion = true});
 
 QString galleryPath(const QString& file) {
     const QString dir = QStringLiteral(QUORVEL_GALLERY_DIR) + QStringLiteral("/panels");

@@ -29,6 +29,7 @@
 #include "app/panels/FloatingPill.h"
 #include "app/paste/PasteService.h"
 #include "app/shell/HotKeyCenter.h"
+#include "platform/fake/FakeLoginItems.h"
 #include "base/Clock.h"
 #include "platform/x11/AtspiFocusTracker.h"
 #include "platform/x11/QtMainExecutor.h"
@@ -122,7 +123,7 @@ struct PanelsX11Test : ::testing::Test {
     base::SystemClock clock;
     std::unique_ptr<core::ClipStore> store;
     base::DefaultsStore defaults{folder.path() / "defaults.json"};
-    panelstest::NoLoginItems loginItems;
+    platform::fake::FakeLoginItems loginItems;
     std::unique_ptr<app::AppSettings> settings;
     platform::x11::X11Pasteboard pasteboard;
     platform::x11::X11KeySender keys;
@@ -187,7 +188,7 @@ TEST_F(PanelsX11Test, HotKeyOpensThePickerAtTheCaretAndReturnPastesThere) {
     store->insert("older clip", core::ClipKind::text);
     store->insert("pasted by the picker", core::ClipKind::text);
     app::CaretPickerController picker(*store, *paste, focus, workspace, *settings, &clickKeys);
-    HotKeyCenter center(hotKeys);
+    app::HotKeyCenter center(hotKeys);
     center.registerHotKey(9, 0x1100, "Ctrl+Super+V caret", [&] { picker.toggle(); });
     ASSERT_TRUE(center.refs().at(0)) << "Ctrl+Super+V could not be grabbed";
 

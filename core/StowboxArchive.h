@@ -36,7 +36,7 @@ struct StowboxArchive {
     static constexpr std::string_view imagesDirectoryName = "images";
     // A manifest file above this size is not read (it would be held in memory whole); export
     // refuses to write one, so that it never reports success for an archive no import takes.
-    static constexpr std::uintmax_t maxManifestBytes = 1024ull * 1024 * 1024;
+    static constexpr std::uintmax_t maxManifestBytes = 256ull * 1024 * 1024;
     // The most JSON values (every object and array start and end, key and scalar) a manifest
     // may hold. The decoded tree costs tens of bytes per value, so a small zip holding a dense
     // manifest ("{},{},...") would otherwise take many times its size in memory. Ten million
@@ -98,6 +98,8 @@ struct StowboxArchive {
         int clipsSkipped = 0;
         int foldersAdded = 0;
         int imagesCopied = 0;
+        // Records the store cannot hold (no uuid, an unknown kind, a file reference), left out.
+        int recordsSkipped = 0;
         bool operator==(const ImportSummary&) const = default;
     };
 

@@ -153,8 +153,12 @@ StowboxArchive::Result<StowboxArchive::ImportSummary> StowboxArchive::importArch
     std::size_t pendingCount = 0;
     std::set<std::size_t> current;
     for (std::size_t i = 0; i < count; ++i) {
-        // A uuid of another shape would become a sync record name: the record is left out.
-        if (!base::isProgramMadeIdentity(records[i].uuid)) continue;
+        // A uuid of another shape is kept (sync and export carry such records too); only a
+        // record without one has nothing to be known by.
+        if (records[i].uuid.empty()) {
+            ++summary.recordsSkipped;
+            continue;
+        }
         pending[i] = true;
         ++pendingCount;
         byUuid[records[i].uuid].push_back(i);
@@ -230,9 +234,10 @@ StowboxArchive::Result<StowboxArchive::ImportSummary> StowboxArchive::importArch
     const fs::path& imagesDirectory = store.imagesDirectory();
     for (Clip& record : manifest.clips) {
         const std::optional<ClipKind> kind = clipKindFromRaw(record.kind);
-        if (!kind || *kind == ClipKind::file) continue;
-        // The uuid becomes part of an image file name and a sync record name.
-        if (!base::isProgramMadeIdentity(record.uuid)) continue;
+        if (!kind || *kind == ClipKind::file || record.uuid.empty()) {
+            ++summary.recordsSkipped;
+            continue;
+        }
         if (store.clipByUuid(record.uuid)) {
             ++summary.clipsSkipped;
             continue;
@@ -243,8 +248,11 @@ StowboxArchive::Result<StowboxArchive::ImportSummary> StowboxArchive::importArch
             const fs::path relative(*record.image);
             const fs::path source = folder / relative;
             if (relative.is_relative() && isFileInside(source, root)) {
+                // An outside uuid names a file only in the shape this program makes.
+                const std::string fileId =
+                    base::isProgramMadeIdentity(record.uuid) ? record.uuid : base::newUuid();
                 const fs::path target =
-                    imagesDirectory / ("import-" + record.uuid + "." + extensionOf(source));
+                    imagesDirectory / ("import-" + fileId + "." + extensionOf(source));
                 if (target.parent_path() == imagesDirectory && copyReplacing(source, target)) {
                     imagePath = target.string();
                     ++summary.imagesCopied;

@@ -1,9 +1,12 @@
 #include "core/ZipPackage.h"
 
+#include <sys/statvfs.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -236,6 +239,26 @@ static std::optional<Error> unpackFile(const fs::path& zipFile, const fs::path& 
     if (archive_read_open_filename(a.get(), zipFile.c_str(), 64 * 1024) != ARCHIVE_OK)
         return ioError(archiveMessage(a.get(), "Could not open the zip file"));
 
+    // What may be written before the file system's free space falls to the margin; asked again
+    // every kRecheckBytes, since other programs write too.
+    constexpr std::uint64_t kRecheckBytes = 32ull * 1024 * 1024;
+    auto available = [&]() -> std::optional<std::uint64_t> {
+        if (limits.availableBytes) return limits.availableBytes(folder);
+        struct statvfs info {};
+        if (::statvfs(folder.c_str(), &info) != 0) return std::nullopt;
+        return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+    };
+    auto budgetFrom = [&](std::optional<std::uint64_t> bytes) {
+        if (!bytes) return std::numeric_limits<std::uint64_t>::max();
+        return *bytes > limits.freeSpaceMargin ? *bytes - limits.freeSpaceMargin : 0;
+    };
+    std::uint64_t budget = budgetFrom(available());  // bytes we may still write
+    std::uint64_t sinceCheck = 0;
+    const std::string noSpace = "There is not enough free space to unpack the archive";
+    const std::string tooLarge = "The archive holds a file larger than " +
+                                 std::to_string(limits.maxEntryBytes / (1024 * 1024)) +
+                                 " MiB, which is not unpacked";
+
     std::uint64_t entries = 0;
     std::uint64_t total = 0;
     std::vector<std::string> components;
@@ -266,9 +289,13 @@ static std::optional<Error> unpackFile(const fs::path& zipFile, const fs::path& 
         if (type != AE_IFREG)
             return badArchive("The archive holds an entry that is neither a file nor a folder");
         if (components.empty()) return badArchive("The archive holds a file without a name");
-        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0 &&
-            static_cast<std::uint64_t>(archive_entry_size(entry)) > limits.maxTotalBytes - total)
-            return badArchive("The archive is too large to unpack");
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0) {
+            const auto declared = static_cast<std::uint64_t>(archive_entry_size(entry));
+            if (declared > limits.maxTotalBytes - total)
+                return badArchive("The archive is too large to unpack");
+            if (declared > limits.maxEntryBytes) return badArchive(tooLarge);
+            if (declared > budget) return ioError(noSpace);
+        }
         if (auto failure = makeDirectoriesBelow(folder, components, components.size() - 1))
             return failure;
 
@@ -277,13 +304,24 @@ static std::optional<Error> unpackFile(const fs::path& zipFile, const fs::path& 
         Fd fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd.get() < 0)
             return ioError("Could not create a file while unpacking: " + systemMessage(errno));
+        std::uint64_t entryBytes = 0;
         for (;;) {
             const la_ssize_t got = archive_read_data(a.get(), buffer.data(), buffer.size());
             if (got < 0) return badArchive(archiveMessage(a.get(), "The zip file is damaged"));
             if (got == 0) break;
-            total += static_cast<std::uint64_t>(got);
+            const auto chunk = static_cast<std::uint64_t>(got);
+            total += chunk;
+            entryBytes += chunk;
             if (total > limits.maxTotalBytes)
                 return badArchive("The archive is too large to unpack");
+            if (entryBytes > limits.maxEntryBytes) return badArchive(tooLarge);
+            if (chunk > budget) return ioError(noSpace);
+            budget -= chunk;
+            sinceCheck += chunk;
+            if (sinceCheck >= kRecheckBytes) {
+                sinceCheck = 0;
+                budget = std::min(budget, budgetFrom(available()));
+            }
             const char* data = buffer.data();
             std::size_t left = static_cast<std::size_t>(got);
             while (left > 0) {

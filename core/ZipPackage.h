@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "base/Result.h"
@@ -17,6 +19,14 @@ struct Limits {
     // Bytes actually written, summed over every file (header sizes are not trusted).
     std::uint64_t maxTotalBytes = 8ull * 1024 * 1024 * 1024;
     std::uint64_t maxEntries = 250'000;
+    // Bytes of any one file: an export's largest file, its manifest, stays far below (a
+    // 100,000-clip manifest is tens of MB), and no image the program stores comes near it.
+    std::uint64_t maxEntryBytes = 256ull * 1024 * 1024;
+    // Unpacking stops before the target's file system has less than this left: a small zip
+    // can hold gigabytes of zeros, and a full disk would fail the user's other programs too.
+    std::uint64_t freeSpaceMargin = 128ull * 1024 * 1024;
+    // The bytes available to us on the file system holding a path (statvfs); tests replace it.
+    std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> availableBytes;
 };
 
 // The failure of a pack or unpack; its message is a sentence without a final period, shown to

@@ -22,7 +22,7 @@ packages=(
   # X11 and session services for tests
   xvfb xauth x11-utils openbox dbus dbus-x11 at-spi2-core
   # fonts so that offscreen and Xvfb renders show text
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-wqy-microhei
   # icon theme the UI kit maps its symbol names to
   adwaita-icon-theme
 )

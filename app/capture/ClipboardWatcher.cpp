@@ -198,7 +198,7 @@ bool ClipboardWatcher::captureFiles(const Source& source) {
     }
     services_.store.insert(text, core::ClipKind::file,
                            {.sourceApp = source.name, .sourceBundleId = source.bundleId});
-    didCapture(core::ClipKind::file);
+    didCapture(core::ClipKind::file, text);
     return true;
 }
 
@@ -220,7 +220,7 @@ bool ClipboardWatcher::captureText(const Source& source) {
         if (source.name) subtitle = "From " + *source.name + " · in stowbox";
         toast(std::nullopt, title, subtitle);
     }
-    didCapture(core::ClipKind::text);
+    didCapture(core::ClipKind::text, *string);
     return true;
 }
 
@@ -256,7 +256,7 @@ void ClipboardWatcher::storeImage(const std::filesystem::path& file, const Sourc
         if (source.name) subtitle = "From " + *source.name;
         toast(path, gif ? "GIF captured" : "Image captured", subtitle);
     }
-    didCapture(core::ClipKind::image);
+    didCapture(core::ClipKind::image, "");
 
     if (gif || !clip || !hooks_.recognizeText) return;
     std::weak_ptr<bool> alive = alive_;
@@ -269,13 +269,16 @@ void ClipboardWatcher::storeImage(const std::filesystem::path& file, const Sourc
     });
 }
 
-void ClipboardWatcher::didCapture(core::ClipKind kind) {
+void ClipboardWatcher::didCapture(core::ClipKind kind, const std::string& storedText) {
     setCapturedToday(services_.store.capturedTodayCount());
     reload(lastSearch_);
-    std::string preview;
-    if (!items_.empty()) {
-        preview = base::text::truncateGraphemes(replaceLineFeeds(items_.front().preview()), 28);
-    }
+    // The preview of what was just stored or refreshed: the list's first row is any pinned clip
+    // or snippet, or a row of the search in force, and would name something else.
+    core::ClipItem captured;
+    captured.kind = kind;
+    captured.text = storedText;
+    const std::string preview =
+        base::text::truncateGraphemes(replaceLineFeeds(captured.preview()), 28);
     base::NotificationCenter::defaultCenter().post(
         TourEvents::didCapture, this,
         base::UserInfo{{"kind", std::string(core::rawValue(kind))}, {"preview", preview}});

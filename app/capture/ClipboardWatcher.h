@@ -13,7 +13,8 @@
 // GIF data, PNG data, other image data (converted to PNG) becomes one clip in the store. Images
 // go to files in the store's images folder ("clip-<UUID>.gif|png"; PNG bytes as they are).
 // After storing it shows the toast (when the setting is on; never for files), refreshes the
-// history list and today's count, posts "QuorvelDidCapture", and hands PNG images to text
+// history list and today's count, posts "QuorvelDidCapture" with a preview of the clip it
+// stored or refreshed, and hands PNG images to text
 // recognition, whose text is written back into the clip.
 //
 // It also holds the history list the popover shows (items, lastSearch, capturedToday) and runs
@@ -125,7 +126,7 @@ private:
     bool captureGIF(const platform::PasteboardBytes& data, const Source& source);
     void captureBitmap(const Source& source);
     void storeImage(const std::filesystem::path& file, const Source& source, bool gif);
-    void didCapture(core::ClipKind kind);
+    void didCapture(core::ClipKind kind, const std::string& storedText);
     void toast(const std::optional<std::string>& imagePath, const std::string& title,
                const std::optional<std::string>& subtitle);
     std::optional<std::filesystem::path> writeImageFile(const platform::PasteboardBytes& data,

@@ -10,6 +10,7 @@
 #include "app/paste/PasteService.h"
 #include "app/settings/TourEvents.h"
 #include "base/NotificationCenter.h"
+#include "base/Shared.h"
 #include "base/Text.h"
 #include "base/Uuid.h"
 #include "core/ClipStore.h"
@@ -22,7 +23,7 @@
 namespace app {
 namespace {
 
-OCRService* gShared = nullptr;
+base::Installed<OCRService> gShared{"OCRService"};
 
 void runOnPool(std::function<void()> work, OCRService::Priority priority) {
     QThreadPool::globalInstance()->start(std::move(work),
@@ -53,17 +54,26 @@ OCRService::OCRService(platform::TextRecognizer& recognizer, platform::ScreenSni
       background_(background ? std::move(background) : Background(runOnPool)) {}
 
 OCRService::~OCRService() {
-    if (gShared == this) gShared = nullptr;
+    if (sharedIfInstalled() == this) install(nullptr);
 }
 
-OCRService& OCRService::shared() { return *gShared; }
-OCRService* OCRService::sharedIfInstalled() { return gShared; }
-void OCRService::setShared(OCRService* service) { gShared = service; }
+OCRService& OCRService::shared() {
+    return gShared.get();
+}
+OCRService* OCRService::sharedIfInstalled() {
+    return gShared.isInstalled() ? &gShared.get() : nullptr;
+}
+void OCRService::install(OCRService* service) {
+    gShared.install(service);
+}
 
-void OCRService::captureAndRecognize(std::function<void(std::optional<core::ClipItem>)> completion) {
+void OCRService::captureAndRecognize(
+    std::function<void(std::optional<core::ClipItem>)> completion) {
     const std::string destination =
         (store_.imagesDirectory() / ("ocr-" + base::newUuidUpper() + ".png")).string();
-    const bool started = snipper_.begin(destination, [this, destination, completion](bool) {
+    std::weak_ptr<char> alive = alive_;
+    const bool started = snipper_.begin(destination, [alive, this, destination, completion](bool) {
+        if (!alive.lock()) return;  // the service is gone: nobody is left to store the snip
         std::error_code error;
         if (std::filesystem::exists(destination, error)) {
             recognize(destination, completion);
@@ -93,31 +103,36 @@ void OCRService::recognizeText(const std::string& imagePath, Priority priority,
 
 void OCRService::recognize(const std::string& imagePath,
                            std::function<void(std::optional<core::ClipItem>)> completion) {
-    recognizeText(imagePath, Priority::userInitiated, [this, imagePath, completion](std::string text) {
-        if (base::text::trimWhitespace(text).empty()) {
-            std::error_code ignored;
-            std::filesystem::remove(imagePath, ignored);
-            HUD::show("No text found", "eye.slash");
-            if (completion) completion(std::nullopt);
-            return;
-        }
-        std::optional<core::ClipItem> clip =
-            store_.insert(text, core::ClipKind::ocr,
-                          {.sourceApp = std::string("Screen OCR"),
-                           .imagePath = imagePath,
-                           .expiresAt = core::SecretDetector::expiryDate(text)});
-        if (pasteboard_.writeString(text)) {
-            if (PasteService* paste = PasteService::sharedIfInstalled())
-                paste->setSelfWriteChangeCount(pasteboard_.changeCount());
-        }
-        CaptureToast::shared().show(imagePath,
-                                    "Captured " + std::to_string(base::text::graphemeCount(text)) +
-                                        " characters",
-                                    std::string("On your clipboard \u00b7 in your stowbox"));
-        base::NotificationCenter::defaultCenter().post(TourEvents::didCapture, nullptr,
-                                                       {{"kind", std::string("ocr")}});
-        if (completion) completion(clip);
-    });
+    std::weak_ptr<char> alive = alive_;
+    recognizeText(
+        imagePath, Priority::userInitiated, [alive, this, imagePath, completion](std::string text) {
+            // On the main thread (recognizeText's completions always are), so the check and the use
+            // of the service below cannot be split by its destruction.
+            if (!alive.lock()) return;
+            if (base::text::trimWhitespace(text).empty()) {
+                std::error_code ignored;
+                std::filesystem::remove(imagePath, ignored);
+                HUD::show("No text found", "eye.slash");
+                if (completion) completion(std::nullopt);
+                return;
+            }
+            std::optional<core::ClipItem> clip =
+                store_.insert(text, core::ClipKind::ocr,
+                              {.sourceApp = std::string("Screen OCR"),
+                               .imagePath = imagePath,
+                               .expiresAt = core::SecretDetector::expiryDate(text)});
+            if (pasteboard_.writeString(text)) {
+                if (PasteService* paste = PasteService::sharedIfInstalled())
+                    paste->setSelfWriteChangeCount(pasteboard_.changeCount());
+            }
+            CaptureToast::shared().show(
+                imagePath,
+                "Captured " + std::to_string(base::text::graphemeCount(text)) + " characters",
+                std::string("On your clipboard \u00b7 in your stowbox"));
+            base::NotificationCenter::defaultCenter().post(TourEvents::didCapture, nullptr,
+                                                           {{"kind", std::string("ocr")}});
+            if (completion) completion(clip);
+        });
 }
 
 }  // namespace app

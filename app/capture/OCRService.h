@@ -7,9 +7,13 @@
 //
 // Recognition always runs on a worker thread (user-initiated work ahead of utility work) and
 // never on the main thread; every completion runs on the main thread through the scheduler,
-// exactly once. Identity type with one instance installed by the application; main thread only.
+// exactly once. Identity type with one instance, built and installed by the composition root
+// (AppServices); main thread only. The recognizer and the scheduler must outlive the work the
+// service starts; the service itself may go first: a snip or recognition that finishes after it
+// is gone is dropped on the main thread (its completion does not run).
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -40,9 +44,11 @@ public:
     OCRService& operator=(const OCRService&) = delete;
     ~OCRService();
 
+    // The installed instance; asking before installation ends the process with a message.
     static OCRService& shared();
     static OCRService* sharedIfInstalled();
-    static void setShared(OCRService* service);
+    // nullptr uninstalls (tests). The caller keeps ownership.
+    static void install(OCRService* service);
 
     // The stored clip, or none when the user cancelled, the snip could not start, no text was
     // found or the store returned none.
@@ -62,6 +68,8 @@ private:
     platform::Scheduler& scheduler_;
     core::ClipStore& store_;
     Background background_;
+    // Expires with the service; locked only on the main thread.
+    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };
 
 }  // namespace app

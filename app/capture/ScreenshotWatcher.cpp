@@ -15,6 +15,7 @@
 #include "base/Clock.h"
 #include "base/Files.h"
 #include "base/Log.h"
+#include "base/Shared.h"
 #include "base/Text.h"
 #include "base/Uuid.h"
 #include "core/ClipStore.h"
@@ -25,7 +26,7 @@ namespace app {
 
 namespace {
 
-ScreenshotWatcher* gShared = nullptr;
+base::Installed<ScreenshotWatcher> gShared{"ScreenshotWatcher"};
 
 struct Entry {
     double createdAt = 0;
@@ -76,17 +77,17 @@ ScreenshotWatcher::ScreenshotWatcher(Services services, Hooks hooks)
 ScreenshotWatcher::~ScreenshotWatcher() {
     *alive_ = false;
     services_.folderWatch.stop();
-    if (gShared == this) gShared = nullptr;
+    if (sharedIfInstalled() == this) install(nullptr);
 }
 
 ScreenshotWatcher& ScreenshotWatcher::shared() {
-    return *gShared;
+    return gShared.get();
 }
 ScreenshotWatcher* ScreenshotWatcher::sharedIfInstalled() {
-    return gShared;
+    return gShared.isInstalled() ? &gShared.get() : nullptr;
 }
-void ScreenshotWatcher::setShared(ScreenshotWatcher* watcher) {
-    gShared = watcher;
+void ScreenshotWatcher::install(ScreenshotWatcher* watcher) {
+    gShared.install(watcher);
 }
 
 std::filesystem::path ScreenshotWatcher::defaultDirectory() {

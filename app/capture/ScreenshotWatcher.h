@@ -10,7 +10,8 @@
 // announced with the toast (whatever the toast setting), and its recognised text is written
 // back. onCapture runs after each store and again after each text write.
 //
-// Identity type with one process-wide instance installed by the application (shared()).
+// Identity type with one process-wide instance, built and installed by the composition root
+// (AppServices).
 // Main thread only. The collaborators must outlive it.
 
 #include <filesystem>
@@ -64,10 +65,11 @@ public:
     ScreenshotWatcher(const ScreenshotWatcher&) = delete;
     ScreenshotWatcher& operator=(const ScreenshotWatcher&) = delete;
 
-    // The installed instance (the application installs it at launch; nullptr uninstalls).
+    // The installed instance; asking before installation ends the process with a message.
     static ScreenshotWatcher& shared();
     static ScreenshotWatcher* sharedIfInstalled();
-    static void setShared(ScreenshotWatcher* watcher);
+    // nullptr uninstalls (tests). The caller keeps ownership.
+    static void install(ScreenshotWatcher* watcher);
 
     // The desktop's screenshot folder: "Screenshots" inside the XDG Pictures folder when that
     // exists, else the Pictures folder when it exists, else the Desktop folder.

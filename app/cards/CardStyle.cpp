@@ -30,21 +30,11 @@ State& state() {
     return s;
 }
 
-core::ClipStore& store() {
-    State& s = state();
-    return s.store ? *s.store : core::ClipStore::shared();
-}
-
 const std::vector<core::ClipFolder>& loadedFolders() {
     State& s = state();
-    if (!s.cacheObserver) {
-        // Cleared on every store change, on the main thread where the cards are drawn.
-        s.cacheObserver = base::NotificationCenter::defaultCenter().addObserver(
-            core::ClipStore::didChangeNotification, nullptr, &base::Executor::main(),
-            [](const base::Notification&) { state().folderCache.reset(); });
-    }
     if (!s.folderCache) {
-        s.folderCache = store().folders();
+        // Nothing installed (a view drawn outside the program): no pinboards to name.
+        s.folderCache = s.store ? s.store->folders() : std::vector<core::ClipFolder>{};
         ++s.folderLoads;
     }
     return *s.folderCache;
@@ -80,7 +70,7 @@ int nonEmptyLines(const std::string& text) {
 
 kit::Color CardStyle::palette(const std::string& text) {
     static const kit::ColorToken colors[] = {
-        kit::ColorToken::Orange, kit::ColorToken::Red,  kit::ColorToken::Blue,
+        kit::ColorToken::Orange, kit::ColorToken::Red,    kit::ColorToken::Blue,
         kit::ColorToken::Green,  kit::ColorToken::Purple, kit::ColorToken::Pink,
         kit::ColorToken::Teal,   kit::ColorToken::Indigo,
     };
@@ -89,9 +79,13 @@ kit::Color CardStyle::palette(const std::string& text) {
     return kit::Color(colors[sum % 8]);
 }
 
-const std::vector<kit::NamedColor>& CardStyle::namedColors() { return kit::namedColors(); }
+const std::vector<kit::NamedColor>& CardStyle::namedColors() {
+    return kit::namedColors();
+}
 
-kit::Color CardStyle::cardBody() { return kit::Color(kit::ColorToken::CardBody); }
+kit::Color CardStyle::cardBody() {
+    return kit::Color(kit::ColorToken::CardBody);
+}
 
 std::string CardStyle::path(const core::ClipFolder& folder) {
     const auto& folders = loadedFolders();
@@ -196,10 +190,12 @@ std::optional<CardStyle::Thumbnail> CardStyle::thumbnail(const std::string& path
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid() && std::max(size.width(), size.height()) > kThumbnailMaxPixels)
-        reader.setScaledSize(size.scaled(kThumbnailMaxPixels, kThumbnailMaxPixels, Qt::KeepAspectRatio));
+        reader.setScaledSize(
+            size.scaled(kThumbnailMaxPixels, kThumbnailMaxPixels, Qt::KeepAspectRatio));
     QImage image = reader.read();
     if (image.isNull()) return std::nullopt;
-    if (std::max(image.width(), image.height()) > kThumbnailMaxPixels)  // formats without scaled reads
+    if (std::max(image.width(), image.height()) >
+        kThumbnailMaxPixels)  // formats without scaled reads
         image = image.scaled(kThumbnailMaxPixels, kThumbnailMaxPixels, Qt::KeepAspectRatio,
                              Qt::SmoothTransformation);
     if (s.imageCache.size() > kImageCacheLimit) s.imageCache.clear();
@@ -209,8 +205,17 @@ std::optional<CardStyle::Thumbnail> CardStyle::thumbnail(const std::string& path
     return thumb;
 }
 
-void CardStyle::install(core::ClipStore* clipStore, platform::Workspace* workspace) {
+void CardStyle::install(core::ClipStore* clipStore, platform::Workspace* workspace,
+                        base::Executor* mainQueue) {
     State& s = state();
+    if (s.cacheObserver) base::NotificationCenter::defaultCenter().removeObserver(*s.cacheObserver);
+    s.cacheObserver.reset();
+    if (clipStore && mainQueue) {
+        // Cleared on every store change, on the main thread where the cards are drawn.
+        s.cacheObserver = base::NotificationCenter::defaultCenter().addObserver(
+            core::ClipStore::didChangeNotification, nullptr, mainQueue,
+            [](const base::Notification&) { state().folderCache.reset(); });
+    }
     s.store = clipStore;
     s.workspace = workspace;
     s.folderCache.reset();
@@ -220,8 +225,14 @@ void CardStyle::install(core::ClipStore* clipStore, platform::Workspace* workspa
     s.iconLookups = 0;
 }
 
-int CardStyle::folderLoads() { return state().folderLoads; }
-int CardStyle::iconLookups() { return state().iconLookups; }
-std::size_t CardStyle::cachedImages() { return state().imageCache.size(); }
+int CardStyle::folderLoads() {
+    return state().folderLoads;
+}
+int CardStyle::iconLookups() {
+    return state().iconLookups;
+}
+std::size_t CardStyle::cachedImages() {
+    return state().imageCache.size();
+}
 
 }  // namespace app

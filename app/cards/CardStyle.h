@@ -8,8 +8,9 @@
 // kThumbnailMaxPixels on their longer side, with the pixel size of the file beside them, and the
 // cache starts again from empty once it holds more than 200 of them.
 //
-// Static operations; main thread only. install() gives it the store (the shared one when none is
-// given) and the workspace that knows application icons (none: no icons).
+// Static operations; main thread only. install() gives it the store (none: no pinboards), the
+// workspace that knows application icons (none: no icons) and the main queue on which the
+// pinboard list is dropped after each store change.
 
 #include <QImage>
 #include <QSize>
@@ -22,6 +23,9 @@
 #include "app/kit/Theme.h"
 #include "core/ClipItem.h"
 
+namespace base {
+class Executor;
+}
 namespace core {
 class ClipStore;
 }
@@ -44,8 +48,8 @@ public:
         bool operator==(const Header&) const = default;
     };
     struct Thumbnail {
-        QImage image;    // scaled to fit kThumbnailMaxPixels
-        QSize pixelSize; // of the image in the file
+        QImage image;     // scaled to fit kThumbnailMaxPixels
+        QSize pixelSize;  // of the image in the file
     };
 
     // The colour of a string: the sum of its Unicode scalar values picks one of the eight.
@@ -65,7 +69,8 @@ public:
 
     // The store and workspace to read. Clears every cache. For the application at launch and
     // for tests.
-    static void install(core::ClipStore* store, platform::Workspace* workspace);
+    static void install(core::ClipStore* store, platform::Workspace* workspace,
+                        base::Executor* mainQueue);
     // How often the pinboard list and application icons were looked up; for tests.
     static int folderLoads();
     static int iconLookups();

@@ -11,14 +11,16 @@
 #include <nlohmann/json.hpp>
 
 #include "app/exchange/FilePicker.h"
-#include "app/exchange/QtFilePicker.h"
 #include "base/Files.h"
+#include "base/Shared.h"
 #include "base/Text.h"
 #include "core/ClipStore.h"
 
 namespace app {
 
 namespace {
+
+base::Installed<SnippetImport> gShared{"SnippetImport"};
 
 // Text expanders' exports hold a few megabytes at most; past this a file is no export.
 constexpr std::uint64_t kMaxImportFileBytes = 64ull * 1024 * 1024;
@@ -257,9 +259,10 @@ SnippetImport::SnippetImport(core::ClipStore& store, FilePicker& picker)
     : store_(store), picker_(picker) {}
 
 SnippetImport& SnippetImport::shared() {
-    static QtFilePicker picker;
-    static SnippetImport import(core::ClipStore::shared(), picker);
-    return import;
+    return gShared.get();
+}
+void SnippetImport::install(SnippetImport* import) {
+    gShared.install(import);
 }
 
 std::vector<SnippetImport::Parsed> SnippetImport::parse(std::string_view data,

@@ -5,7 +5,7 @@
 // through ClipStore::createSnippet; there is no duplicate test.
 //
 // An identity over borrowed collaborators, which must outlive it; shared() is the
-// application's instance over ClipStore::shared(). Main thread only. parse() is a pure
+// application's instance, installed by the composition root. Main thread only. parse() is a pure
 // function, safe from any thread.
 
 #include <functional>
@@ -35,7 +35,10 @@ public:
     SnippetImport(const SnippetImport&) = delete;
     SnippetImport& operator=(const SnippetImport&) = delete;
 
+    // The installed instance; asking before installation ends the process with a message.
     static SnippetImport& shared();
+    // nullptr uninstalls (tests). The caller keeps ownership.
+    static void install(SnippetImport* import);
 
     // Shows the open panel and returns at once; `completion` runs once on the main thread with
     // the number of snippets created (0 when cancelled or when the file cannot be read).

@@ -5,14 +5,13 @@
 #include <utility>
 #include <vector>
 
-#include <QThreadPool>
-
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
 
-#include "app/exchange/QtFilePicker.h"
+#include "app/exchange/FilePicker.h"
 #include "base/Log.h"
+#include "base/Shared.h"
 #include "base/Uuid.h"
 #include "core/ClipStore.h"
 #include "core/ZipPackage.h"
@@ -27,13 +26,7 @@ namespace {
 // The tool's own words come after this sentence, for packing and unpacking alike.
 constexpr const char* kPackagingFailed = "Could not package the archive. ";
 
-// Work of the transfer off the main thread, on Qt's global pool.
-class PoolExecutor final : public base::Executor {
-public:
-    void execute(std::function<void()> work) override {
-        QThreadPool::globalInstance()->start(std::move(work));
-    }
-};
+base::Installed<StowboxTransfer> gShared{"StowboxTransfer"};
 
 void removeQuietly(const fs::path& path) {
     std::error_code ignored;
@@ -66,11 +59,10 @@ StowboxTransfer::StowboxTransfer(core::ClipStore& store, FilePicker& picker,
       temporaryRoot_(std::move(temporaryRoot)) {}
 
 StowboxTransfer& StowboxTransfer::shared() {
-    static QtFilePicker picker;
-    static PoolExecutor pool;
-    static StowboxTransfer transfer(core::ClipStore::shared(), picker, pool,
-                                    base::Executor::main());
-    return transfer;
+    return gShared.get();
+}
+void StowboxTransfer::install(StowboxTransfer* transfer) {
+    gShared.install(transfer);
 }
 
 fs::path StowboxTransfer::runFolder(const char* prefix) const {
@@ -183,16 +175,22 @@ std::string StowboxTransfer::importArchive(const fs::path& file) {
     const auto imported = StowboxArchive::importArchive(*root, store_, clock_);
     if (!imported) return failed(imported.error().description());
     const StowboxArchive::ImportSummary& summary = imported.value();
-    base::logf("imported {} clips ({} already present), {} pinboards, {} images",
-               summary.clipsAdded, summary.clipsSkipped, summary.foldersAdded,
-               summary.imagesCopied);
+    base::logf(
+        "imported {} clips ({} already present), {} pinboards, {} images, {} records skipped",
+        summary.clipsAdded, summary.clipsSkipped, summary.foldersAdded, summary.imagesCopied,
+        summary.recordsSkipped);
+    // Records left out are said, so an import never looks more complete than it was.
+    const std::string skipped =
+        summary.recordsSkipped == 0
+            ? std::string()
+            : " \u00b7 " + std::to_string(summary.recordsSkipped) + " unreadable records skipped";
     if (summary.clipsAdded != 0 || summary.foldersAdded != 0)
         return "Imported " + std::to_string(summary.clipsAdded) + " clips and " +
-               std::to_string(summary.foldersAdded) + " pinboards";
+               std::to_string(summary.foldersAdded) + " pinboards" + skipped;
     if (summary.clipsSkipped >= 1)
         return "Nothing new \u2014 you already have all " + std::to_string(summary.clipsSkipped) +
-               " clips";
-    return "No clips found in that export";
+               " clips" + skipped;
+    return "No clips found in that export" + skipped;
 }
 
 std::optional<fs::path> StowboxTransfer::archiveRoot(const fs::path& folder) {

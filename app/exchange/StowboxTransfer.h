@@ -5,7 +5,8 @@
 // text to a completion on the main executor. The settings form shows that line in the HUD.
 //
 // An identity holding references to its collaborators, which must outlive it and every run it
-// starts; shared() is the application's instance over ClipStore::shared(). runExport and
+// starts; shared() is the application's instance, built over the store, the file panels, a
+// background pool and the main executor and installed by the composition root. runExport and
 // runImport are called on the main thread; exportArchive and importArchive run on the calling
 // thread and may overlap, each run keeping to its own uuid-named temporary folder.
 
@@ -40,7 +41,10 @@ public:
     StowboxTransfer(const StowboxTransfer&) = delete;
     StowboxTransfer& operator=(const StowboxTransfer&) = delete;
 
+    // The installed instance; asking before installation ends the process with a message.
     static StowboxTransfer& shared();
+    // nullptr uninstalls (tests). The caller keeps ownership.
+    static void install(StowboxTransfer* transfer);
 
     // Shows the save panel with the scope choice. A confirmed file is exported on the
     // background executor and `completion` runs once on the main executor with the result

@@ -9,6 +9,7 @@
 #include "base/Executor.h"
 #include "base/Log.h"
 #include "base/NotificationCenter.h"
+#include "base/Shared.h"
 #include "base/Text.h"
 #include "core/ClipStore.h"
 #include "core/Placeholders.h"
@@ -20,6 +21,8 @@
 namespace app {
 
 namespace {
+
+base::Installed<KeywordExpander> gShared{"KeywordExpander"};
 
 using platform::Key;
 using platform::KeyMonitorEvent;
@@ -399,6 +402,13 @@ std::vector<std::string> KeywordExpander::chunked(const std::string& text, std::
         pieces.push_back(std::move(piece));
     }
     return pieces;
+}
+
+KeywordExpander& KeywordExpander::shared() {
+    return gShared.get();
+}
+void KeywordExpander::install(KeywordExpander* expander) {
+    gShared.install(expander);
 }
 
 }  // namespace app

@@ -23,11 +23,11 @@
 // thread sleeps the pauses; the main thread never waits. While a script is out, every event of
 // the monitor is ignored (keys the user types then reach the application, not the buffer).
 //
-// An identity: `shared()` is the program's instance over the desktop's real services; tests
-// build their own over fakes. Main thread only: start(), stop(), reloadKeywords(), the monitor's
-// handler, the store observer and the end of an expansion all run there. The collaborators in
-// Services must outlive the expander; an expansion still being typed when the expander is
-// destroyed finishes in the application but reports nothing.
+// An identity: `shared()` is the program's instance, built over the desktop's real services and
+// installed by the composition root (AppServices); tests build their own over fakes. Main thread
+// only: start(), stop(), reloadKeywords(), the monitor's handler, the store observer and the end of
+// an expansion all run there. The collaborators in Services must outlive the expander; an expansion
+// still being typed when the expander is destroyed finishes in the application but reports nothing.
 
 #include <cstdint>
 #include <functional>
@@ -74,11 +74,10 @@ public:
     // Expanded text is typed in pieces of this many grapheme clusters.
     static constexpr std::size_t kChunkSize = 20;
 
-    // The program's instance: ClipStore::shared(), the X11 key monitor, a key sender of its own
-    // (its own worker thread and X connection), the X11 workspace, the main executor and
-    // AppSettings::shared()'s ignored apps. Created on first use on the main thread, after the
-    // Qt application and its main executor exist; never destroyed.
+    // The installed instance; asking before installation ends the process with a message.
     static KeywordExpander& shared();
+    // nullptr uninstalls (tests). The caller keeps ownership.
+    static void install(KeywordExpander* expander);
 
     explicit KeywordExpander(Services services);
     ~KeywordExpander();

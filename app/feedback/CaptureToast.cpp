@@ -6,9 +6,12 @@
 #include "app/feedback/ToastView.h"
 #include "app/kit/FloatingPanel.h"
 #include "app/kit/Motion.h"
+#include "base/Shared.h"
 
 namespace app {
 namespace {
+
+base::Installed<CaptureToast> gShared{"CaptureToast"};
 
 std::optional<QString> toQString(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
@@ -17,25 +20,35 @@ std::optional<QString> toQString(const std::optional<std::string>& text) {
 
 }  // namespace
 
-CaptureToast& CaptureToast::shared() {
-    static CaptureToast* toast = new CaptureToast();
-    return *toast;
+CaptureToast::CaptureToast(platform::Scheduler& scheduler) : scheduler_(&scheduler) {}
+
+CaptureToast::~CaptureToast() {
+    dismissWork_.cancel();
+    if (panel_) panel_->deleteLater();
 }
 
-kit::FloatingPanel* CaptureToast::panel() const { return panel_.data(); }
-ToastView* CaptureToast::view() const { return view_.data(); }
+CaptureToast& CaptureToast::shared() {
+    return gShared.get();
+}
+void CaptureToast::install(CaptureToast* toast) {
+    gShared.install(toast);
+}
 
-void CaptureToast::install(platform::Scheduler* scheduler) {
-    dismissWork_.cancel();
-    scheduler_ = scheduler;
+kit::FloatingPanel* CaptureToast::panel() const {
+    return panel_.data();
+}
+ToastView* CaptureToast::view() const {
+    return view_.data();
 }
 
 void CaptureToast::show(std::optional<std::string> imagePath, std::string title,
                         std::optional<std::string> subtitle) {
     platform::Scheduler* scheduler = scheduler_;
     if (!scheduler) return;
-    scheduler->post([this, imagePath = std::move(imagePath), title = std::move(title),
+    std::weak_ptr<char> alive = alive_;
+    scheduler->post([alive, this, imagePath = std::move(imagePath), title = std::move(title),
                      subtitle = std::move(subtitle)] {
+        if (!alive.lock()) return;
         present(imagePath, QString::fromStdString(title), toQString(subtitle));
     });
 }
@@ -101,8 +114,8 @@ void CaptureToast::position(bool animated) {
     if (animated && !kit::reduceMotion()) {
         panel->setContentGeometry(QRect(x, y + 12, kWidth, kHeight));
         kit::animate(panel, kit::motion::toastSlideIn(), 0.0, 1.0, [panel, x, y](double t) {
-            panel->setContentGeometry(QRect(x, static_cast<int>(std::lround(y + 12 * (1 - t))),
-                                            kWidth, kHeight));
+            panel->setContentGeometry(
+                QRect(x, static_cast<int>(std::lround(y + 12 * (1 - t))), kWidth, kHeight));
             panel->setWindowOpacity(std::clamp(t, 0.0, 1.0));
         });
     } else {
@@ -114,11 +127,11 @@ void CaptureToast::position(bool animated) {
 void CaptureToast::scheduleDismiss(bool hasImage) {
     if (!scheduler_) return;
     dismissWork_ = platform::ScheduledTask(
-        *scheduler_, scheduler_->postAfter(hasImage ? kDismissSecondsWithImage : kDismissSeconds,
-                                           [this] {
-                                               dismissWork_.release();
-                                               dismiss(true);
-                                           }));
+        *scheduler_,
+        scheduler_->postAfter(hasImage ? kDismissSecondsWithImage : kDismissSeconds, [this] {
+            dismissWork_.release();
+            dismiss(true);
+        }));
 }
 
 void CaptureToast::dismiss(bool animated) {

@@ -6,14 +6,15 @@
 // card leaves 2.0 s after the last toast (3.2 s with a thumbnail).
 //
 // show() may be called from any thread; the work is queued onto the main thread through the
-// installed scheduler. Everything else runs on the main thread. Until the application installs a
-// scheduler, toasts are dropped (headless runs).
+// scheduler. Everything else runs on the main thread. One instance, built over the main
+// scheduler and installed by the composition root (AppServices); the scheduler must outlive it.
 
 #include <QImage>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -45,11 +46,16 @@ public:
         QString symbol = QStringLiteral("doc.on.clipboard.fill");
     };
 
-    static CaptureToast& shared();
+    // `scheduler` carries show() to the main thread and times the dismissal.
+    explicit CaptureToast(platform::Scheduler& scheduler);
+    ~CaptureToast();
+    CaptureToast(const CaptureToast&) = delete;
+    CaptureToast& operator=(const CaptureToast&) = delete;
 
-    // The scheduler that carries show() to the main thread and times the dismissal (nullptr
-    // uninstalls). Main thread.
-    void install(platform::Scheduler* scheduler);
+    // The installed instance; asking before installation ends the process with a message.
+    static CaptureToast& shared();
+    // nullptr uninstalls (tests). The caller keeps ownership.
+    static void install(CaptureToast* toast);
     // Opens the palette; set by the application.
     std::function<void()> openPalette;
     // Whether the palette is on screen (the toast then sits above it).
@@ -69,8 +75,6 @@ public:
     void open();
 
 private:
-    CaptureToast() = default;
-
     void present(const std::optional<std::string>& imagePath, const QString& title,
                  const std::optional<QString>& subtitle);
     void buildPanel();
@@ -85,6 +89,8 @@ private:
     Content content_;
     int count_ = 1;
     unsigned pulse_ = 0;
+    // Expires with the toast, so a show() still queued when it goes does nothing.
+    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };
 
 }  // namespace app

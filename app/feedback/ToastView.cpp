@@ -49,12 +49,14 @@ void ToastView::modelChanged(bool pulsed, bool textChanged) {
             pulseScale_ = v;
             update();
         });
-        QTimer::singleShot(static_cast<int>(kit::motion::kToastPulseHoldSeconds * 1000), this, [this] {
-            kit::animate(this, kit::motion::toastPulseDown(), pulseScale_, 1.0, [this](double v) {
-                pulseScale_ = v;
-                update();
-            });
-        });
+        QTimer::singleShot(static_cast<int>(kit::motion::kToastPulseHoldSeconds * 1000), this,
+                           [this] {
+                               kit::animate(this, kit::motion::toastPulseDown(), pulseScale_, 1.0,
+                                            [this](double v) {
+                                                pulseScale_ = v;
+                                                update();
+                                            });
+                           });
     }
     update();
 }
@@ -69,11 +71,16 @@ void ToastView::setHovered(bool hovered) {
     update();
 }
 
-void ToastView::enterEvent(QEnterEvent*) { setHovered(true); }
-void ToastView::leaveEvent(QEvent*) { setHovered(false); }
+void ToastView::enterEvent(QEnterEvent*) {
+    setHovered(true);
+}
+void ToastView::leaveEvent(QEvent*) {
+    setHovered(false);
+}
 
 void ToastView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onOpen_)
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+        onOpen_)
         onOpen_();
 }
 
@@ -97,7 +104,8 @@ void ToastView::paintEvent(QPaintEvent*) {
 
     const QPainterPath card = kit::continuousRoundedRect(full, kCorner);
     kit::paintMaterial(painter, card, kit::Material::Regular, theme, kit::translucencyAvailable());
-    kit::strokeInside(painter, kit::Shape::ContinuousRounded, full, kCorner, 1, withAlpha(primary, 0.08));
+    kit::strokeInside(painter, kit::Shape::ContinuousRounded, full, kCorner, 1,
+                      withAlpha(primary, 0.08));
     painter.setClipPath(card);
 
     // Icon with its badge, pulsing around its centre.
@@ -111,16 +119,20 @@ void ToastView::paintEvent(QPaintEvent*) {
         painter.save();
         painter.setClipPath(shape, Qt::IntersectClip);
         const QImage& image = *content_->image;
-        const QSizeF filled = QSizeF(image.size()).scaled(icon.size(), Qt::KeepAspectRatioByExpanding);
-        painter.drawImage(QRectF(icon.center().x() - filled.width() / 2,
-                                 icon.center().y() - filled.height() / 2, filled.width(), filled.height()),
-                          image);
+        const QSizeF filled =
+            QSizeF(image.size()).scaled(icon.size(), Qt::KeepAspectRatioByExpanding);
+        painter.drawImage(
+            QRectF(icon.center().x() - filled.width() / 2, icon.center().y() - filled.height() / 2,
+                   filled.width(), filled.height()),
+            image);
         painter.restore();
-        kit::strokeInside(painter, kit::Shape::ContinuousRounded, icon, 10, 1, withAlpha(primary, 0.12));
+        kit::strokeInside(painter, kit::Shape::ContinuousRounded, icon, 10, 1,
+                          withAlpha(primary, 0.12));
     } else {
         painter.fillPath(kit::continuousRoundedRect(icon, 11), withAlpha(tint, 0.16));
         const double s = kit::symbols::sizeForFont(19);
-        kit::symbols::paint(painter, QRectF(icon.center().x() - s / 2, icon.center().y() - s / 2, s, s),
+        kit::symbols::paint(painter,
+                            QRectF(icon.center().x() - s / 2, icon.center().y() - s / 2, s, s),
                             content_->symbol, tint);
     }
     if (*count_ >= 2) {
@@ -137,41 +149,66 @@ void ToastView::paintEvent(QPaintEvent*) {
     }
     painter.restore();
 
-    // Shortcut chip at the right.
-    const QFont chipFont = kit::font(11, kit::Weight::Medium);
-    const QString chipText = QString::fromLatin1(CaptureToast::kShortcutText);
-    const QFontMetricsF chipMetrics(chipFont);
-    const QSizeF chipSize(chipMetrics.horizontalAdvance(chipText) + 16, chipMetrics.height() + 10);
-    const QRectF chip(full.right() - kPadX - chipSize.width(), (full.height() - chipSize.height()) / 2,
-                      chipSize.width(), chipSize.height());
-    painter.fillPath(kit::capsule(chip), hovered_ ? tint : withAlpha(primary, 0.06));
-    if (!hovered_)
-        kit::strokeInside(painter, kit::Shape::Capsule, chip, 0, 1, withAlpha(primary, 0.08));
-    painter.setFont(chipFont);
-    painter.setPen(hovered_ ? QColor(Qt::white) : secondary);
-    painter.drawText(chip, Qt::AlignCenter, chipText);
-
     // Title and subtitle, one line each, between the icon and the chip.
-    const double textX = icon.right() + kSpacing;
-    const double textWidth = chip.left() - kSpacing - textX;
-    const QFont titleFont = kit::font(13.5, kit::Weight::Semibold);
+    const TitleLayout layout = titleLayout(content_->title, full.width(), full.height());
+    const QFont titleFont = ToastView::titleFont();
     const QFont subtitleFont = kit::font(11.5);
     const QFontMetricsF titleMetrics(titleFont), subtitleMetrics(subtitleFont);
-    const double block = titleMetrics.height() + (content_->subtitle ? 2 + subtitleMetrics.height() : 0);
+    if (layout.showChip) {
+        const QFont chipFont = kit::font(11, kit::Weight::Medium);
+        painter.fillPath(kit::capsule(layout.chip), hovered_ ? tint : withAlpha(primary, 0.06));
+        if (!hovered_)
+            kit::strokeInside(painter, kit::Shape::Capsule, layout.chip, 0, 1,
+                              withAlpha(primary, 0.08));
+        painter.setFont(chipFont);
+        painter.setPen(hovered_ ? QColor(Qt::white) : secondary);
+        painter.drawText(layout.chip, Qt::AlignCenter,
+                         QString::fromLatin1(CaptureToast::kShortcutText));
+    }
+    const double textX = layout.titleX;
+    const double textWidth = layout.titleWidth;
+    const double block =
+        titleMetrics.height() + (content_->subtitle ? 2 + subtitleMetrics.height() : 0);
     double y = (full.height() - block) / 2;
     painter.setOpacity(textOpacity_);
     painter.setFont(titleFont);
     painter.setPen(primary);
-    painter.drawText(QRectF(textX, y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(QRectF(textX, y, textWidth, titleMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter,
                      titleMetrics.elidedText(content_->title, Qt::ElideRight, textWidth));
     if (content_->subtitle) {
         y += titleMetrics.height() + 2;
         painter.setFont(subtitleFont);
         painter.setPen(secondary);
-        painter.drawText(QRectF(textX, y, textWidth, subtitleMetrics.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter,
-                         subtitleMetrics.elidedText(*content_->subtitle, Qt::ElideRight, textWidth));
+        painter.drawText(
+            QRectF(textX, y, textWidth, subtitleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+            subtitleMetrics.elidedText(*content_->subtitle, Qt::ElideRight, textWidth));
     }
+}
+
+QFont ToastView::titleFont() {
+    return kit::font(13.5, kit::Weight::Semibold);
+}
+
+ToastView::TitleLayout ToastView::titleLayout(const QString& title, double cardWidth,
+                                              double cardHeight) {
+    TitleLayout layout;
+    layout.titleX = kPadX + kIcon + kSpacing;
+    const double right = cardWidth - kPadX;
+    const QFontMetricsF chipMetrics(kit::font(11, kit::Weight::Medium));
+    const QSizeF chipSize(
+        chipMetrics.horizontalAdvance(QString::fromLatin1(CaptureToast::kShortcutText)) + 16,
+        chipMetrics.height() + 10);
+    const double titleAdvance = QFontMetricsF(titleFont()).horizontalAdvance(title);
+    layout.showChip = titleAdvance <= right - chipSize.width() - kSpacing - layout.titleX;
+    if (layout.showChip) {
+        layout.chip = QRectF(right - chipSize.width(), (cardHeight - chipSize.height()) / 2,
+                             chipSize.width(), chipSize.height());
+        layout.titleWidth = layout.chip.left() - kSpacing - layout.titleX;
+    } else {
+        layout.titleWidth = right - layout.titleX;
+    }
+    return layout;
 }
 
 }  // namespace app

@@ -4,6 +4,8 @@
 // scales it to 1.02; the icon pulses when a toast arrives; a new text fades in. Every animation
 // follows Reduce Motion. Main thread only.
 
+#include <QFont>
+#include <QRectF>
 #include <QWidget>
 
 #include <functional>
@@ -19,6 +21,18 @@ public:
     // The model changed: redraw, pulse the icon when `pulsed`, fade in a changed text.
     void modelChanged(bool pulsed, bool textChanged);
     void setOnOpen(std::function<void()> onOpen) { onOpen_ = std::move(onOpen); }
+
+    // Where the title goes on a card of `cardWidth`: the shortcut chip shows only when the title
+    // fits whole beside it, since a title cut to make room for the chip ("Secret copied —…")
+    // would lose what the toast is for; without the chip the title takes the whole line.
+    struct TitleLayout {
+        bool showChip = false;
+        double titleX = 0;
+        double titleWidth = 0;
+        QRectF chip;
+    };
+    static TitleLayout titleLayout(const QString& title, double cardWidth, double cardHeight);
+    static QFont titleFont();
 
     bool hovered() const { return hovered_; }
     double pulseScale() const { return pulseScale_; }

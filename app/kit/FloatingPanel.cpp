@@ -194,7 +194,17 @@ void FloatingPanel::closeEvent(QCloseEvent* event) {
     dismiss();
 }
 
+void FloatingPanel::setShape(std::optional<QRegion> region) {
+    shape_ = std::move(region);
+    updateMask();
+}
+
 void FloatingPanel::updateMask() {
+    if (shape_) {
+        const int m = shadowMargin();
+        setMask(shape_->translated(m, m));
+        return;
+    }
     if (translucent_ || cornerRadius_ <= 0) {
         clearMask();
         return;

@@ -26,6 +26,7 @@
 
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
 #include <QWidget>
 
 #include "app/kit/FocusHandBack.h"
@@ -58,6 +59,10 @@ public:
     // The content's shape: a continuous rounded rectangle of this radius (0: square corners).
     void setCornerRadius(double radius);
     double cornerRadius() const { return cornerRadius_; }
+    // The window's shape in content coordinates: outside it nothing shows and clicks go through
+    // to the window below (the pill takes clicks only on its capsule and list). None: the
+    // rounded content rectangle, cut only when the window cannot be translucent.
+    void setShape(std::optional<QRegion> region);
     // A soft shadow around the content, painted only while translucency is available.
     void setShadow(std::optional<ShadowSpec> shadow);
 
@@ -108,6 +113,7 @@ private:
     bool dismissed_ = false;
     double cornerRadius_ = 0;
     std::optional<ShadowSpec> shadow_;
+    std::optional<QRegion> shape_;
     std::optional<Appearance> appearance_;
     QPointer<QWidget> content_;
     FocusHandBack focus_;

@@ -9,6 +9,7 @@
 #include "app/feedback/HUD.h"
 #include "app/settings/TourEvents.h"
 #include "base/NotificationCenter.h"
+#include "base/Shared.h"
 #include "core/Placeholders.h"
 #include "platform/KeySender.h"
 #include "platform/Pasteboard.h"
@@ -16,7 +17,7 @@
 namespace app {
 namespace {
 
-PasteService* gShared = nullptr;
+base::Installed<PasteService> gShared{"PasteService"};
 
 std::vector<std::string> existingPaths(const std::string& text) {
     std::vector<std::string> paths;
@@ -57,34 +58,47 @@ PasteService::PasteService(platform::Pasteboard& pasteboard, platform::KeySender
       keys_(keys),
       workspace_(workspace),
       scheduler_(scheduler),
-      alive_(std::make_shared<bool>(true)) {}
+      alive_(std::make_shared<char>(0)) {}
 
 PasteService::~PasteService() {
-    *alive_ = false;
-    if (gShared == this) gShared = nullptr;
+    if (sharedIfInstalled() == this) install(nullptr);
 }
 
-PasteService& PasteService::shared() { return *gShared; }
-PasteService* PasteService::sharedIfInstalled() { return gShared; }
-void PasteService::setShared(PasteService* service) { gShared = service; }
+PasteService& PasteService::shared() {
+    return gShared.get();
+}
+PasteService* PasteService::sharedIfInstalled() {
+    return gShared.isInstalled() ? &gShared.get() : nullptr;
+}
+void PasteService::install(PasteService* service) {
+    gShared.install(service);
+}
 
 const std::set<std::string>& PasteService::terminalBundleIds() {
     static const std::set<std::string> ids = {
         // The terminals the program has always known.
-        "com.apple.Terminal", "com.googlecode.iterm2", "dev.warp.Warp", "io.alacritty",
-        "net.kovidgoyal.kitty", "com.github.wez.wezterm", "com.mitchellh.ghostty",
+        "com.apple.Terminal",
+        "com.googlecode.iterm2",
+        "dev.warp.Warp",
+        "io.alacritty",
+        "net.kovidgoyal.kitty",
+        "com.github.wez.wezterm",
+        "com.mitchellh.ghostty",
         // The same terminals on Linux, by desktop-file id and by window class.
         "Alacritty", "alacritty", "kitty", "org.wezfurlong.wezterm", "wezterm", "ghostty",
         "dev.warp.Warp-Stable", "warp-terminal",
-        // Common Linux terminals.
+        // Linux terminals by the ids their Debian packages' desktop files give (the workspace
+        // finds them through StartupWMClass or the file's name) and by their window classes,
+        // which stand in when no desktop file is installed.
         "org.gnome.Terminal", "gnome-terminal", "Gnome-terminal", "org.gnome.Console", "kgx",
         "org.gnome.Ptyxis", "org.kde.konsole", "konsole", "xfce4-terminal", "Xfce4-terminal",
         "mate-terminal", "Mate-terminal", "lxterminal", "Lxterminal", "qterminal", "QTerminal",
-        "XTerm", "xterm", "UXTerm", "URxvt", "urxvt", "rxvt", "foot", "footclient",
-        "org.codeberg.dnkl.foot", "com.gexperts.Tilix", "Tilix", "terminator", "Terminator",
-        "io.elementary.terminal", "Guake", "guake", "org.kde.yakuake", "yakuake", "sakura",
-        "Sakura", "terminology", "st", "st-256color", "Termite", "cool-retro-term", "tabby",
-        "Tabby", "Hyper", "Eterm",
+        "qterminal-drop", "debian-xterm", "debian-uxterm", "XTerm", "xterm", "UXTerm", "uxterm",
+        "rxvt-unicode", "URxvt", "urxvt", "rxvt", "foot", "footclient", "org.codeberg.dnkl.foot",
+        "com.gexperts.Tilix", "Tilix", "terminator", "Terminator", "io.elementary.terminal",
+        "Guake", "guake", "org.kde.yakuake", "yakuake", "sakura", "Sakura", "tilda", "Tilda",
+        "terminology", "st", "St", "st-256color", "stterm", "Termite", "cool-retro-term",
+        "deepin-terminal", "mlterm", "xiterm+thai", "tabby", "Tabby", "Hyper", "Eterm",
     };
     return ids;
 }
@@ -141,8 +155,8 @@ bool PasteService::run(Write write) {
 void PasteService::sendCmdVIfAllowed() {
     if (keys_.isTrusted()) {
         inFlight_ = true;
-        pending_ = platform::ScheduledTask(scheduler_,
-                                           scheduler_.postAfter(kPasteDelay, [this] { sendCmdV(); }));
+        pending_ = platform::ScheduledTask(
+            scheduler_, scheduler_.postAfter(kPasteDelay, [this] { sendCmdV(); }));
     } else {
         keys_.requestTrust();
         HUD::show("Copied \u2014 press Ctrl+V (grant Accessibility to auto-paste)", "hand.raised");
@@ -158,15 +172,13 @@ void PasteService::sendCmdV() {
     if (target && workspace_.thisProgramIsActive()) workspace_.activate(*target);
     const platform::KeyCombo combo =
         isTerminal(target) ? platform::kTerminalPasteCombo : platform::kPasteCombo;
-    std::weak_ptr<bool> alive = alive_;
+    std::weak_ptr<char> alive = alive_;
     platform::Scheduler* scheduler = &scheduler_;
     keys_.send({platform::KeyStep::press(combo)}, [alive, scheduler, this] {
-        // On the sender's thread: hop back to the main thread, after the target's read.
-        auto still = alive.lock();
-        if (!still || !*still) return;
+        // On the sender's thread: touch nothing of the service here, only hop back to the main
+        // thread (after the target's read), where it is decided whether the service still lives.
         scheduler->postAfter(kSettleDelay, [alive, this] {
-            auto live = alive.lock();
-            if (live && *live) finishInFlight();
+            if (alive.lock()) finishInFlight();
         });
     });
 }

@@ -9,7 +9,10 @@
 // had time to read, so every paste pastes its own clip. A write that does not happen (no file
 // left, an image that does not decode) leaves the user's clipboard as it was.
 //
-// Identity type with one instance, installed by the application. Main thread only.
+// Identity type with one instance, built and installed by the composition root (AppServices).
+// Main thread only. The key sender's completion of a paste key only posts back to the main
+// thread through the scheduler, where the service's liveness is decided: so the scheduler must
+// outlive the key sender's work, and destroying the service while a paste key is out is safe.
 
 #include <cstdint>
 #include <deque>
@@ -44,10 +47,11 @@ public:
     PasteService(const PasteService&) = delete;
     PasteService& operator=(const PasteService&) = delete;
 
-    // The installed instance (the application installs it at launch; nullptr uninstalls).
+    // The installed instance; asking before installation ends the process with a message.
     static PasteService& shared();
     static PasteService* sharedIfInstalled();
-    static void setShared(PasteService* service);
+    // nullptr uninstalls (tests). The caller keeps ownership.
+    static void install(PasteService* service);
 
     // Application ids of terminals: a clip pastes as its path there, the paste key is
     // Ctrl+Shift+V, and the clipboard watcher captures only after a copy key.
@@ -94,8 +98,10 @@ private:
     bool inFlight_ = false;
     std::deque<Write> queue_;
     platform::ScheduledTask pending_;
-    // Cleared on destruction so that a key sender's completion arriving later does nothing.
-    std::shared_ptr<bool> alive_;
+    // Expires with the service. Only ever locked on the main thread, so that a key sender's
+    // completion arriving after the service is gone does nothing, without a flag shared
+    // between threads.
+    std::shared_ptr<char> alive_;
 };
 
 }  // namespace app

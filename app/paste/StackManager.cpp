@@ -4,14 +4,16 @@
 #include <charconv>
 #include <string>
 
-#include "app/settings/AppDefaults.h"
 #include "app/feedback/HUD.h"
 #include "app/paste/PasteService.h"
 #include "base/DefaultsStore.h"
+#include "base/Shared.h"
 #include "core/ClipStore.h"
 
 namespace app {
 namespace {
+
+base::Installed<StackManager> gShared{"StackManager"};
 
 // An optional sign, then decimal digits only, within 64 bits.
 std::optional<int64_t> parseId(const std::string& text) {
@@ -21,12 +23,13 @@ std::optional<int64_t> parseId(const std::string& text) {
         negative = digits.front() == '-';
         digits.remove_prefix(1);
     }
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(),
-                                       [](char c) { return c >= '0' && c <= '9'; }))
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     std::string normalized = (negative ? "-" : "") + std::string(digits);
     int64_t value = 0;
-    auto [end, error] = std::from_chars(normalized.data(), normalized.data() + normalized.size(), value);
+    auto [end, error] =
+        std::from_chars(normalized.data(), normalized.data() + normalized.size(), value);
     if (error != std::errc() || end != normalized.data() + normalized.size()) return std::nullopt;
     return value;
 }
@@ -43,9 +46,10 @@ StackManager::StackManager(base::DefaultsStore& defaults, core::ClipStore& store
 }
 
 StackManager& StackManager::shared() {
-    static StackManager* instance =
-        new StackManager(AppDefaults::store(), core::ClipStore::shared(), PasteService::shared());
-    return *instance;
+    return gShared.get();
+}
+void StackManager::install(StackManager* stack) {
+    gShared.install(stack);
 }
 
 bool StackManager::contains(int64_t id) const {

@@ -4,7 +4,8 @@
 // store under "pasteStackIds" (decimal strings), written on every change, so it survives
 // restarts.
 //
-// Identity type with one instance; main thread only. itemIdsChanged() is emitted after every
+// Identity type with one instance, built over its collaborators and installed by the composition
+// root (AppServices); main thread only. itemIdsChanged() is emitted after every
 // change of the list.
 
 #include <QObject>
@@ -32,9 +33,11 @@ public:
     // Loads the stored list; loading writes nothing back.
     StackManager(base::DefaultsStore& defaults, core::ClipStore& store, PasteService& paste);
 
-    // The instance over AppDefaults::store(), ClipStore::shared() and PasteService::shared(),
-    // created on first use.
+    // The installed instance; asking before installation (a stack paste at start-up) ends the
+    // process with a message naming the service instead of reaching an unbuilt paste service.
     static StackManager& shared();
+    // nullptr uninstalls (tests). The caller keeps ownership.
+    static void install(StackManager* stack);
 
     const std::vector<int64_t>& itemIds() const { return itemIds_; }
     bool contains(int64_t id) const;

@@ -126,7 +126,11 @@ void AppSettings::setSecretAutoExpiry(bool value) {
 
 void AppSettings::setLaunchAtLogin(bool value) {
     launchAtLogin_ = value;
-    applyLaunchAtLogin();
+    if (const auto error = applyLaunchAtLogin()) {
+        // Keeping the assigned value would show a switch in a state the desktop does not have.
+        launchAtLogin_ = loginItems_.isEnabled();
+        emit launchAtLoginFailed(QString::fromStdString(*error));
+    }
     changed("launchAtLogin");
 }
 
@@ -217,10 +221,12 @@ void AppSettings::applyAppearance() {
     if (services_) services_->appearanceChanged(appearanceMode_, accentColorName_);
 }
 
-void AppSettings::applyLaunchAtLogin() {
+std::optional<std::string> AppSettings::applyLaunchAtLogin() {
     const base::Result<void> switched =
         launchAtLogin_ ? loginItems_.registerMainApp() : loginItems_.unregisterMainApp();
-    if (!switched) base::out("Launch at login unavailable: " + switched.error().message);
+    if (switched) return std::nullopt;
+    base::out("Launch at login unavailable: " + switched.error().message);
+    return switched.error().message;
 }
 
 }  // namespace app

@@ -14,9 +14,10 @@
 // sync) and apply the appearance call the SettingsServices given to setServices(); without one
 // they do nothing. The settings are values only: the UI kit is the services' business.
 //
-// An identity; one instance per process, built and installed by the composition root and
-// never destroyed; tests build their own over their own collaborators. Main thread only; no
-// lock. Views observe it through settingChanged(), emitted after every assignment and its hook.
+// An identity; one instance per process, built and installed by the composition root
+// (AppServices) and never destroyed; tests build their own over their own collaborators. Main
+// thread only; no lock. Views observe it through settingChanged(), emitted after every assignment
+// and its hook.
 
 #include <cstdint>
 #include <optional>
@@ -135,13 +136,16 @@ public:
     // later take them when they are built.
     void applyAppearance();
     // Registers or unregisters the autostart entry after launchAtLogin; a failure prints
-    // "Launch at login unavailable: " and the reason on standard output and changes nothing else.
-    void applyLaunchAtLogin();
+    // "Launch at login unavailable: " and the reason on standard output and returns the reason.
+    std::optional<std::string> applyLaunchAtLogin();
 
 signals:
     // After every assignment of the setting with this key (the property's name for the three
     // settings without a defaults key).
     void settingChanged(const QString& key);
+    // A change of launchAtLogin could not be made; launchAtLogin() then holds the real state
+    // again. Emitted before the settingChanged of that assignment.
+    void launchAtLoginFailed(const QString& reason);
 
 private:
     void saveBool(const char* key, bool value);

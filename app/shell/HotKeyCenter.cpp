@@ -1,34 +1,23 @@
 #include "app/shell/HotKeyCenter.h"
 
 #include "base/Log.h"
+#include "base/Shared.h"
 #include "platform/Keys.h"
 
+namespace app {
 namespace {
 
-HotKeyCenter* gShared = nullptr;
-
-// Stands in before the application installs the registry: claims nothing.
-class NoHotKeys : public platform::HotKeyBackend {
-public:
-    void setPressHandler(PressHandler) override {}
-    platform::HotKeyRegistration registerHotKey(platform::KeyCombo, platform::HotKeyId) override {
-        return {platform::HotKeyStatus::failed, HotKeyCenter::kUnknownKeyStatus, 0};
-    }
-};
+base::Installed<HotKeyCenter> gShared{"HotKeyCenter"};
 
 }  // namespace
 
 HotKeyCenter::HotKeyCenter(platform::HotKeyBackend& backend) : backend_(backend) {}
 
 HotKeyCenter& HotKeyCenter::shared() {
-    if (gShared) return *gShared;
-    static NoHotKeys none;
-    static HotKeyCenter standIn(none);
-    return standIn;
+    return gShared.get();
 }
-
-void HotKeyCenter::setShared(HotKeyCenter* center) {
-    gShared = center;
+void HotKeyCenter::install(HotKeyCenter* center) {
+    gShared.install(center);
 }
 
 void HotKeyCenter::installIfNeeded() {
@@ -66,3 +55,5 @@ void HotKeyCenter::handle(platform::HotKeyId id) {
     Handler handler = found->second;  // a copy: the handler may register further keys
     handler();
 }
+
+}  // namespace app

@@ -9,8 +9,9 @@
 // Key codes and masks are the design's (macOS virtual key codes, Carbon modifier masks), turned
 // into this platform's keys by the key table (Command is Super in global hot keys).
 //
-// Identity type with one instance, installed by the application at launch over the desktop's
-// HotKeyBackend (which must outlive it). Main thread only: registrations and handlers run there.
+// Identity type with one instance, built and installed by the composition root (AppServices) over
+// the desktop's HotKeyBackend (which must outlive it). Main thread only: registrations and handlers
+// run there.
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +21,8 @@
 #include <vector>
 
 #include "platform/HotKeyBackend.h"
+
+namespace app {
 
 class HotKeyCenter {
 public:
@@ -34,10 +37,10 @@ public:
     HotKeyCenter(const HotKeyCenter&) = delete;
     HotKeyCenter& operator=(const HotKeyCenter&) = delete;
 
-    // The installed instance. Before installation a registry without hot keys stands in (every
-    // registration fails), so an early caller cannot crash the program.
+    // The installed instance; asking before installation ends the process with a message.
     static HotKeyCenter& shared();
-    static void setShared(HotKeyCenter* center);
+    // nullptr uninstalls (tests). The caller keeps ownership.
+    static void install(HotKeyCenter* center);
 
     // Claims the combination for `handler`. `keyCode` and `modifiers` must fit in 32 bits;
     // `label` appears only in the log.
@@ -60,3 +63,5 @@ private:
     std::uint32_t nextId_ = 1;
     bool installed_ = false;
 };
+
+}  // namespace app

@@ -7,26 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "app/paste/ClipboardText.h"
 #include "app/settings/AppCapture.h"
-#include "app/settings/AppDefaults.h"
-#include "app/settings/AppSettings.h"
-#include "core/ClipStore.h"
-#include "core/Placeholders.h"
-#include "core/SecretDetector.h"
+#include "app/shell/AppServices.h"
 #include "core/SelfTest.h"
-#include "platform/x11/AutostartLoginItems.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv, argv + argc);
 
-    core::ClipStore& store = core::ClipStore::shared();
-    static platform::x11::AutostartLoginItems loginItems;
-    static app::AppSettings settings(app::AppDefaults::store(), store, loginItems);
-    app::AppSettings::install(&settings);
-    store.setRetentionLimit(settings.retentionLimit());
-    core::SecretDetector::autoExpiryEnabled.store(settings.secretAutoExpiry());
-    core::Placeholders::clipboardProvider = [] { return app::clipboardText(); };
+    // Steps 1 to 5 of process start; never destroyed (the services end with the process).
+    auto* services = new app::AppServices();
+    (void)services;
 
     if (app::AppCapture::hasSwitch(arguments, "--selftest")) {
         core::runSelfTest();

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/Clock.h"
+#include "base/Uuid.h"
 #include "core/ClipStore.h"
 #include "tests/core/ExchangeFixtures.h"
 
@@ -226,10 +227,12 @@ TEST_F(StowboxArchiveExchangeTest, PinboardsNestWhateverTheOrderAndStalledOnesGo
         {});
     const auto imported = StowboxArchive::importArchive(archive(), store, clock_);
     ASSERT_TRUE(imported);
-    EXPECT_EQ(imported.value().foldersAdded, 6);
+    // A uuid of another shape is imported too: sync and export carry such records.
+    EXPECT_EQ(imported.value().foldersAdded, 7);
     EXPECT_EQ(pathsByName(store),
               (std::map<std::string, std::string>{{"BelowOrphan", "BelowOrphan"},
                                                   {"Child", "Parent/Child"},
+                                                  {"Odd", "Odd"},
                                                   {"LoopOne", "LoopOne"},
                                                   {"LoopTwo", "LoopTwo"},
                                                   {"Orphan", "Orphan"},
@@ -324,12 +327,15 @@ TEST_F(StowboxArchiveExchangeTest, ClipRecordsFollowTheImportRules) {
     add(withImage("20000000-0000-4000-8000-000000000005", "images/link.png"));
     add(withImage("20000000-0000-4000-8000-000000000006", "images/../images/noext"));
     add(textRecord("UPPER0000-0000-4000-8000-000000000001", "odd uuid"));
-    add(textRecord("../../escape", "odd uuid"));
+    add(withImage("../../escape", "images/ok.png"));
+    add(textRecord("", "no uuid"));
     writeManifest({}, clips);
 
     const auto imported = StowboxArchive::importArchive(archive(), store, clock_);
     ASSERT_TRUE(imported);
-    EXPECT_EQ(imported.value(), (StowboxArchive::ImportSummary{7, 1, 0, 2}));
+    // Added: the seven of the program's shape and the two of another; skipped as present: the
+    // clip deleted here; left out: the file reference, the unknown kind and the uuid-less one.
+    EXPECT_EQ(imported.value(), (StowboxArchive::ImportSummary{9, 1, 0, 3, 3}));
 
     const auto stillDeleted = store.clipByUuid(deletedHere->uuid);
     EXPECT_TRUE(stillDeleted->deleted);
@@ -351,8 +357,19 @@ TEST_F(StowboxArchiveExchangeTest, ClipRecordsFollowTheImportRules) {
     }
     EXPECT_EQ(*store.clipByUuid("20000000-0000-4000-8000-000000000006")->imagePath,
               (store.imagesDirectory() / "import-20000000-0000-4000-8000-000000000006.").string());
-    EXPECT_FALSE(store.clipByUuid("UPPER0000-0000-4000-8000-000000000001"));
-    EXPECT_FALSE(fs::exists(store.imagesDirectory() / "import-../../escape."));
+    // Records of another uuid shape survive an import; their image files get names of the
+    // program's own shape, never one made from the outside uuid.
+    EXPECT_EQ(store.clipByUuid("UPPER0000-0000-4000-8000-000000000001")->text, "odd uuid");
+    const auto odd = store.clipByUuid("../../escape");
+    ASSERT_TRUE(odd);
+    ASSERT_TRUE(odd->imagePath);
+    const fs::path oddImage(*odd->imagePath);
+    EXPECT_EQ(oddImage.parent_path(), store.imagesDirectory());
+    EXPECT_TRUE(fs::exists(oddImage));
+    const std::string stem = oddImage.stem().string();
+    ASSERT_EQ(stem.rfind("import-", 0), 0u);
+    EXPECT_TRUE(base::isProgramMadeIdentity(stem.substr(7)));
+    EXPECT_FALSE(fs::exists(dir_ / "escape.png"));
 }
 
 TEST_F(StowboxArchiveExchangeTest, ManifestErrorsWriteNothing) {

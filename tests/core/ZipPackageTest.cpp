@@ -85,6 +85,21 @@ TEST(ZipPackageTest, UnpackRefusesHostileArchives) {
         {"sum_over_total_size",
          {file("a", std::string(600, 'a')), file("b", std::string(600, 'b'))},
          {1000, 100}},
+        // A small zip of one huge image: refused, not imported as a clip.
+        {"one_file_over_its_cap", {file("images/big.png", zeros)}, {.maxEntryBytes = 1024 * 1024}},
+        // Unpacking never fills the disk: it stops before the free space falls to the margin.
+        {"no_room_left_on_the_target",
+         {file("a.bin", zeros)},
+         {.freeSpaceMargin = 2 * 1024 * 1024,
+          .availableBytes = [](const fs::path&) -> std::optional<std::uint64_t> {
+              return 3 * 1024 * 1024;
+          }}},
+        {"room_runs_out_across_files",
+         {file("a.bin", std::string(600 * 1024, 'a')), file("b.bin", std::string(600 * 1024, 'b'))},
+         {.freeSpaceMargin = 0,
+          .availableBytes = [](const fs::path&) -> std::optional<std::uint64_t> {
+              return 1024 * 1024;
+          }}},
     };
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,6 +114,17 @@ TEST(ZipPackageTest, UnpackRefusesHostileArchives) {
                      fs::is_symlink(dir / "out" / "root" / "images"));
     }
     EXPECT_FALSE(fs::exists("/tmp/quorvel-absolute-escape"));
+}
+
+TEST(ZipPackageTest, UnpackWithRoomToSpareWritesEverything) {
+    TempDir dir;
+    writeZip(dir / "in.zip", {file("a.bin", std::string(600 * 1024, 'a'))});
+    Limits limits{.freeSpaceMargin = 1024 * 1024,
+                  .availableBytes = [](const fs::path&) -> std::optional<std::uint64_t> {
+                      return 2 * 1024 * 1024;
+                  }};
+    ASSERT_OK(unpack(dir / "in.zip", dir / "out", limits));
+    EXPECT_EQ(fs::file_size(dir / "out" / "a.bin"), 600u * 1024);
 }
 
 TEST(ZipPackageTest, UnpackReportsDamagedAndForeignFiles) {

@@ -140,7 +140,8 @@ TEST_F(AutostartTest, AFolderThatCannotBeMadePrintsTheFailureLine) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_THAT(lines[0], StartsWith("Launch at login unavailable: "));
     EXPECT_THAT(lines[0], HasSubstr("autostart"));
-    EXPECT_TRUE(settings.launchAtLogin());
+    // After the failure the setting shows what the desktop really has.
+    EXPECT_FALSE(settings.launchAtLogin());
     EXPECT_FALSE(items_.isEnabled());
 }
 

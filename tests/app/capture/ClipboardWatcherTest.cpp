@@ -470,7 +470,7 @@ TEST_F(WatcherFixture, CopiesInQuickSuccessionAreEachStored) {
     EXPECT_EQ(env.scheduler.runPending(), 1);
 }
 
-TEST_F(WatcherFixture, RepeatedCopyStillAnnouncesWithThePreviewOfTheListHead) {
+TEST_F(WatcherFixture, RepeatedCopyStillAnnouncesWithThePreviewOfTheCopy) {
     watcher->start();
     copy({{}, "same", {}});
     copy({{}, "same", {}});
@@ -479,15 +479,30 @@ TEST_F(WatcherFixture, RepeatedCopyStillAnnouncesWithThePreviewOfTheListHead) {
     ASSERT_EQ(captures.size(), 2u);
     EXPECT_EQ(*captures[1].string("preview"), "same");
 
-    // A pinned clip heads the list, so the preview is that clip's, cut to 28 characters with
-    // line feeds as spaces.
-    auto pinned = env.store.insert("pinned one\nwith a second line that is long", ClipKind::text);
+    // Cut to 28 characters with line feeds as spaces.
+    copy({{}, "  copied one\nwith a second line that is long", {}});
+    EXPECT_EQ(*captures.back().string("preview"), "copied one with a second lin");
+}
+
+TEST_F(WatcherFixture, CapturedPreviewNamesTheClipJustCapturedNotThePinnedHead) {
+    watcher->start();
+    // A pinned clip and a snippet head the list, as the tour's sample greeting does.
+    auto pinned = env.store.insert("pinned one", ClipKind::text);
     ASSERT_TRUE(pinned);
     env.store.setPinned(pinned->id, true);
+    env.store.createSnippet(
+        {.name = "Sample greeting", .text = "Hello from Quorvel", .keyword = std::string(":hi")});
     copy({{}, "fresh", {}});
-    EXPECT_EQ(*captures.back().string("preview"), "pinned one with a second lin");
-    EXPECT_EQ(watcher->items().front().id, pinned->id);
-    EXPECT_EQ(watcher->capturedToday(), 3);
+    watcher->reload("zzz");  // a search in force that the copy does not match
+    copy({{}, "second", {}});
+    copy({{}, "second", {}});  // refreshed, not stored again
+    copy({{}, std::nullopt, {{std::string(types::png), encodeImage("PNG")}}});
+    ASSERT_EQ(captures.size(), 4u);
+    EXPECT_EQ(*captures[0].string("preview"), "fresh");
+    EXPECT_EQ(*captures[1].string("preview"), "second");
+    EXPECT_EQ(*captures[2].string("preview"), "second");
+    EXPECT_EQ(*captures[3].string("preview"), "\U0001F5BC Image");
+    EXPECT_EQ(watcher->items().size(), 0u);
 }
 
 TEST_F(WatcherFixture, RecognisedTextIsWrittenBackWithTheSearchInForce) {

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/capture/OCRService.h"
 #include "app/feedback/CaptureToast.h"
 #include "app/feedback/HUD.h"
-#include "app/capture/OCRService.h"
 #include "app/paste/PasteService.h"
 #include "app/settings/TourEvents.h"
 #include "base/NotificationCenter.h"
@@ -46,12 +46,17 @@ struct OcrFixture : ::testing::Test {
     platform::fake::FakeKeySender keys;
     platform::fake::FakeWorkspace workspace;
     app::PasteService paste{pasteboard, keys, workspace, scheduler};
+    app::CaptureToast toast{scheduler};
     RecordingHud hud;
     std::thread::id mainThread = std::this_thread::get_id();
     std::vector<std::thread::id> workerThreads;
     // Work handed to the background runs on a real thread, joined by the test.
     std::vector<std::thread> workers;
-    app::OCRService service{recognizer, snipper, pasteboard, scheduler, store,
+    app::OCRService service{recognizer,
+                            snipper,
+                            pasteboard,
+                            scheduler,
+                            store,
                             [this](std::function<void()> work, app::OCRService::Priority) {
                                 workers.emplace_back([this, work = std::move(work)] {
                                     workerThreads.push_back(std::this_thread::get_id());
@@ -62,9 +67,9 @@ struct OcrFixture : ::testing::Test {
     base::NotificationCenter::Token token;
 
     OcrFixture() {
-        app::PasteService::setShared(&paste);
+        app::PasteService::install(&paste);
         app::HUD::install(&scheduler, &hud);
-        app::CaptureToast::shared().install(&scheduler);
+        app::CaptureToast::install(&toast);
         qputenv("QUORVEL_REDUCE_MOTION", "1");
         token = base::NotificationCenter::defaultCenter().addObserver(
             app::TourEvents::didCapture, nullptr, nullptr,
@@ -74,9 +79,9 @@ struct OcrFixture : ::testing::Test {
         finishWork();
         scheduler.advance(10);
         base::NotificationCenter::defaultCenter().removeObserver(token);
-        app::CaptureToast::shared().install(nullptr);
+        app::CaptureToast::install(nullptr);
         app::HUD::install(nullptr, nullptr);
-        app::PasteService::setShared(nullptr);
+        app::PasteService::install(nullptr);
     }
     void finishWork() {
         for (auto& w : workers) w.join();
@@ -141,7 +146,8 @@ TEST_F(OcrFixture, BarcodesComeFirstAndTheTextGoesToTheClipboardAsOurOwnWrite) {
     EXPECT_EQ(pasteboard.content().text, clip->text);
     EXPECT_EQ(paste.selfWriteChangeCount(), pasteboard.changeCount());
     EXPECT_EQ(app::CaptureToast::shared().content().title, "Captured 34 characters");
-    EXPECT_EQ(app::CaptureToast::shared().content().subtitle, "On your clipboard \u00b7 in your stowbox");
+    EXPECT_EQ(app::CaptureToast::shared().content().subtitle,
+              "On your clipboard \u00b7 in your stowbox");
     ASSERT_EQ(captures.size(), 1u);
     EXPECT_EQ(captures[0], (base::UserInfo{{"kind", std::string("ocr")}}));
     EXPECT_TRUE(std::filesystem::exists(snipper.destination()));
@@ -172,6 +178,38 @@ TEST_F(OcrFixture, ASnipThatCannotStartSaysSo) {
     scheduler.runPending();
     EXPECT_EQ(hud.lines, (std::vector<std::string>{
                              "Could not launch screencapture [exclamationmark.triangle.fill]"}));
+}
+
+// A snip or recognition that finishes after the service is gone is dropped on the main thread:
+// nothing is stored, shown or called, and nothing touches the destroyed service.
+TEST_F(OcrFixture, WorkFinishingAfterTheServiceIsGoneDoesNothing) {
+    int calls = 0;
+    {
+        app::OCRService early{recognizer,
+                              snipper,
+                              pasteboard,
+                              scheduler,
+                              store,
+                              [this](std::function<void()> work, app::OCRService::Priority) {
+                                  workers.emplace_back(std::move(work));
+                              }};
+        early.captureAndRecognize([&](std::optional<core::ClipItem>) { ++calls; });
+        snipper.complete("png bytes");  // recognition starts on a worker...
+        for (auto& w : workers) w.join();
+        workers.clear();
+    }  // ...and the service goes before its result reaches the main thread
+    scheduler.runPending();
+
+    {
+        app::OCRService gone{recognizer, snipper, pasteboard, scheduler, store};
+        gone.captureAndRecognize([&](std::optional<core::ClipItem>) { ++calls; });
+    }
+    snipper.complete("png bytes");  // the snip ends after its service is gone
+    scheduler.runPending();
+
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(store.fetchHistory(10).empty());
+    EXPECT_TRUE(hud.lines.empty());
 }
 
 }  // namespace

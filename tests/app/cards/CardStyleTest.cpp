@@ -10,6 +10,7 @@
 
 #include "app/cards/CardStyle.h"
 #include "base/Clock.h"
+#include "base/Executor.h"
 #include "core/ClipStore.h"
 #include "platform/fake/FakeWorkspace.h"
 #include "tests/app/support/TempFolder.h"
@@ -25,8 +26,10 @@ struct CardStyleFixture : ::testing::Test {
     core::ClipStore store{folder.path() / "data", clock};
     platform::fake::FakeWorkspace workspace;
 
-    CardStyleFixture() { app::CardStyle::install(&store, &workspace); }
-    ~CardStyleFixture() override { app::CardStyle::install(nullptr, nullptr); }
+    CardStyleFixture() {
+        app::CardStyle::install(&store, &workspace, &base::Executor::inlineExecutor());
+    }
+    ~CardStyleFixture() override { app::CardStyle::install(nullptr, nullptr, nullptr); }
 
     static core::ClipItem item(core::ClipKind kind, std::string text) {
         core::ClipItem clip;
@@ -43,12 +46,11 @@ TEST_F(CardStyleFixture, StringColoursAreStableSums) {
         ColorToken color;
     };
     const Case cases[] = {
-        {"", ColorToken::Orange},
-        {"a", ColorToken::Red},            // 97 % 8 = 1
-        {"h", ColorToken::Orange},         // 104 % 8 = 0
-        {"\u00e9", ColorToken::Red},       // U+00E9 = 233, one scalar, not two bytes
-        {"\u65e5", ColorToken::Pink},      // 26085 % 8 = 5
-        {"\U0001F308", ColorToken::Orange}, // 127752 % 8 = 0
+        {"", ColorToken::Orange},           {"a", ColorToken::Red},  // 97 % 8 = 1
+        {"h", ColorToken::Orange},                                   // 104 % 8 = 0
+        {"\u00e9", ColorToken::Red},         // U+00E9 = 233, one scalar, not two bytes
+        {"\u65e5", ColorToken::Pink},        // 26085 % 8 = 5
+        {"\U0001F308", ColorToken::Orange},  // 127752 % 8 = 0
     };
     for (const auto& c : cases)
         EXPECT_EQ(app::CardStyle::palette(c.text), Color(c.color)) << c.text;
@@ -91,8 +93,8 @@ TEST_F(CardStyleFixture, PinboardColoursComeFromOwnOrTopLevelNamedColour) {
     core::ClipFolder middle = store.folder("Work/Reports");
     core::ClipFolder odd = store.folder("Odd/Leaf");
     store.setFolderColor(work.id, "teal");
-    store.setFolderColor(middle.id, "red");        // a middle colour does not pass down
-    store.setFolderColor(odd.id, "Teal");          // wrong letter case: no colour
+    store.setFolderColor(middle.id, "red");  // a middle colour does not pass down
+    store.setFolderColor(odd.id, "Teal");    // wrong letter case: no colour
     const auto folders = store.folders();
     auto byId = [&](int64_t id) {
         for (const auto& f : folders)
@@ -101,7 +103,8 @@ TEST_F(CardStyleFixture, PinboardColoursComeFromOwnOrTopLevelNamedColour) {
     };
 
     EXPECT_EQ(app::CardStyle::path(byId(child.id)), "Work/Reports/Q1");
-    EXPECT_EQ(app::CardStyle::folderColor(byId(child.id), "Work/Reports/Q1"), Color(ColorToken::Teal));
+    EXPECT_EQ(app::CardStyle::folderColor(byId(child.id), "Work/Reports/Q1"),
+              Color(ColorToken::Teal));
     EXPECT_EQ(app::CardStyle::folderColor(byId(middle.id), "Work/Reports"), Color(ColorToken::Red));
     EXPECT_EQ(app::CardStyle::folderColor(byId(odd.id), "Odd/Leaf"),
               app::CardStyle::palette("Odd"));
@@ -130,8 +133,9 @@ TEST_F(CardStyleFixture, PathEndsOnADamagedParentChain) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(store.databaseURL().c_str(), &db), SQLITE_OK);
     const std::string sql = "UPDATE folders SET parent_id = " + std::to_string(b.id) +
-                            " WHERE id = " + std::to_string(a.id) + "; UPDATE folders SET parent_id = " +
-                            std::to_string(a.id) + " WHERE id = " + std::to_string(b.id) + ";";
+                            " WHERE id = " + std::to_string(a.id) +
+                            "; UPDATE folders SET parent_id = " + std::to_string(a.id) +
+                            " WHERE id = " + std::to_string(b.id) + ";";
     ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
     a.parentId = b.id;

@@ -179,12 +179,22 @@ TEST_F(StowboxTransferTest, ImportLinesCoverNewPresentAndEmptyArchives) {
                            clipJson(kUuid)))});
     EXPECT_EQ(importLine(dir_ / "board.zip"), "Imported 0 clips and 1 pinboards");
 
+    // Records the store cannot hold are counted in the line, never left out in silence.
+    writeZip(dir_ / "odd.zip",
+             {file("manifest.json",
+                   manifestJson("", clipJson("") + "," +
+                                        clipJson("dddddddd-dddd-4ddd-8ddd-dddddddddddd")))});
+    EXPECT_EQ(importLine(dir_ / "odd.zip"),
+              "Imported 1 clips and 0 pinboards \u00b7 1 unreadable records skipped");
+
     writeZip(dir_ / "empty.zip",
              {file("manifest.json", manifestJson("", "")), directory("images/")});
     EXPECT_EQ(importLine(dir_ / "empty.zip"), "No clips found in that export");
     EXPECT_FALSE(runFoldersLeft());
     std::lock_guard lock(logMutex_);
-    EXPECT_EQ(log_.back(), "Quorvel: imported 0 clips (0 already present), 0 pinboards, 0 images");
+    EXPECT_EQ(log_.back(),
+              "Quorvel: imported 0 clips (0 already present), 0 pinboards, 0 images, 0 records "
+              "skipped");
 }
 
 TEST_F(StowboxTransferTest, ImportFindsTheManifestAtTheRootOrOneFolderDownOnly) {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QScreen>
 
@@ -20,20 +21,20 @@ namespace {
 
 struct ToastFixture : ::testing::Test {
     platform::fake::FakeScheduler scheduler;
-    app::CaptureToast& toast = app::CaptureToast::shared();
+    app::CaptureToast toast{scheduler};
     bool paletteVisible = false;
     int paletteOpens = 0;
 
     ToastFixture() {
         qputenv("QUORVEL_REDUCE_MOTION", "1");
-        toast.install(&scheduler);
+        app::CaptureToast::install(&toast);
         toast.isPaletteVisible = [this] { return paletteVisible; };
         toast.openPalette = [this] { ++paletteOpens; };
     }
     ~ToastFixture() override {
         scheduler.advance(10);  // let any card leave
         testsupport::settle(std::chrono::milliseconds(50));
-        toast.install(nullptr);
+        app::CaptureToast::install(nullptr);
         qunsetenv("QUORVEL_REDUCE_MOTION");
     }
     QRect expectedFrame(int bottomOffset) const {
@@ -154,6 +155,26 @@ TEST_F(ToastFixture, WithMotionTheCardSlidesInAndFadesOut) {
                                        "!card || card->isDismissed()"));
 }
 
+// The shortcut chip used to squeeze the title: "Secret copied — expires in 60s" showed as
+// "Secret copied —…". A title that fits beside the chip keeps it; a longer one shows whole, alone.
+TEST(ToastLayout, TheTitleShowsWholeAndTheChipOnlyWhenThereIsRoom) {
+    const QFontMetricsF metrics(app::ToastView::titleFont());
+    struct Case {
+        QString title;
+        bool chip;
+    };
+    for (const Case& c : {Case{"Copied text", true}, Case{"Captured image", true},
+                          Case{"Secret copied \u2014 expires in 60s", false}}) {
+        const auto layout = app::ToastView::titleLayout(c.title, app::CaptureToast::kWidth, 74);
+        EXPECT_EQ(layout.showChip, c.chip) << c.title.toStdString();
+        EXPECT_EQ(metrics.elidedText(c.title, Qt::ElideRight, layout.titleWidth), c.title)
+            << c.title.toStdString();
+        if (layout.showChip) {
+            EXPECT_LE(layout.titleX + layout.titleWidth, layout.chip.left());
+        }
+    }
+}
+
 TEST(CaptureToastGallery, RendersItsStates) {
     qputenv("QUORVEL_REDUCE_MOTION", "1");
     QImage thumb(200, 120, QImage::Format_RGB32);
@@ -173,10 +194,18 @@ TEST(CaptureToastGallery, RendersItsStates) {
         {{std::nullopt, "Copied text", QString("from Firefox"), "doc.on.clipboard.fill"}, 3},
         {{thumb, "Captured image", QString("1920 \u00d7 1080"), "photo.fill"}, 1},
         {{std::nullopt, "Secret copied", QString("It expires in 60 seconds"), "lock.fill"}, 1},
+        {{std::nullopt, "Secret copied \u2014 expires in 60s", QString("from KeePassXC"),
+          "lock.fill"},
+         1},
+        {{std::nullopt, "\u0421\u043a\u043e\u043f\u0438\u0440\u043e\u0432\u0430\u043d "
+                        "\u0442\u0435\u043a\u0441\u0442 \u65e5\u672c\u8a9e",
+          QString("\u0645\u0646 \u0627\u0644\u0645\u062d\u0631\u0631"), "doc.on.clipboard.fill"},
+         1},
     };
     for (bool dark : {false, true}) {
         kit::applyAppearance(dark ? kit::Appearance::Dark : kit::Appearance::Light);
-        QImage image(380, 24 + static_cast<int>(states.size()) * 90, QImage::Format_ARGB32_Premultiplied);
+        QImage image(380, 24 + static_cast<int>(states.size()) * 90,
+                     QImage::Format_ARGB32_Premultiplied);
         image.fill(kit::Theme::current().color(kit::ColorToken::WindowBackground));
         QPainter painter(&image);
         int y = 12;

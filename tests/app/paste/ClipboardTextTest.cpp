@@ -1,72 +1,74 @@
-// The "{clipboard}" source over the offscreen platform's in-process clipboard.
+// The "{clipboard}" source over a scripted pasteboard: plain text only, read on the main thread
+// directly and for other threads through the main scheduler, never hanging either.
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
-
-#include <QApplication>
-#include <QClipboard>
-#include <QEventLoop>
-#include <QImage>
-#include <QMimeData>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "app/paste/ClipboardText.h"
 #include "core/Placeholders.h"
-#include "tests/app/support/TempFolder.h"
+#include "platform/fake/FakePasteboard.h"
+#include "platform/fake/FakeScheduler.h"
 
 namespace app {
 namespace {
 
 using namespace std::chrono_literals;
+using platform::fake::FakePasteboard;
 
-TEST(ClipboardText, EmptyWithoutAnApplication) {
-    EXPECT_EQ(clipboardText(), "");
-}
+struct ClipboardTextTest : ::testing::Test {
+    FakePasteboard pasteboard;
+    platform::fake::FakeScheduler scheduler;
+    ClipboardText text{pasteboard, scheduler, 10s};
 
-TEST(ClipboardText, PlainTextOnlyAndAnswersOtherThreads) {
-    testing::ScopedEnv platform("QT_QPA_PLATFORM", std::string("offscreen"));
-    int argc = 1;
-    char name[] = "app_settings_test";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
-    QClipboard* clipboard = QGuiApplication::clipboard();
+    void copy(std::string value) {
+        FakePasteboard::Content content;
+        content.text = std::move(value);
+        pasteboard.simulateForeignWrite(content);
+    }
+};
 
-    clipboard->setText(QStringLiteral("héllo"));
-    EXPECT_EQ(clipboardText(), "héllo");
-    core::Placeholders::clipboardProvider = [] { return clipboardText(); };
+TEST_F(ClipboardTextTest, PlainTextOnlyThroughThePlaceholder) {
+    copy("héllo");
+    core::Placeholders::clipboardProvider = [this] { return text.read(); };
     EXPECT_EQ(core::Placeholders::expand("[{clipboard}]"), "[héllo]");
 
     // An image and no text gives the empty string.
-    auto* image = new QMimeData;
-    QImage pixels(4, 4, QImage::Format_ARGB32);
-    pixels.fill(Qt::red);
-    image->setImageData(pixels);
-    clipboard->setMimeData(image);
+    FakePasteboard::Content image;
+    image.data = {{std::string(platform::PasteboardTypes::png), FakePasteboard::bytes("PNG")}};
+    pasteboard.simulateForeignWrite(image);
     EXPECT_EQ(core::Placeholders::expand("[{clipboard}]"), "[]");
     core::Placeholders::clipboardProvider = nullptr;
+    EXPECT_EQ(scheduler.pendingCount(), 0u);  // the main thread reads directly
+}
 
-    // Another thread is answered by the running GUI thread...
-    clipboard->setText(QStringLiteral("from the gui thread"));
+TEST_F(ClipboardTextTest, OtherThreadsAreAnsweredOnTheMainThreadOrGetEmptyInTime) {
+    copy("from the main thread");
     std::string seen;
-    QEventLoop loop;
+    std::atomic<bool> answered{false};
     std::thread worker([&] {
-        seen = clipboardText();
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        seen = text.read();
+        answered = true;
     });
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    loop.exec();
+    // Plays the main thread's event loop until the worker has its answer.
+    while (!answered) {
+        scheduler.runPending();
+        std::this_thread::sleep_for(1ms);
+    }
     worker.join();
-    EXPECT_EQ(seen, "from the gui thread");
+    EXPECT_EQ(seen, "from the main thread");
 
-    // ...and gets the empty string, not a hang, while the GUI thread waits for it.
+    // A main thread that never turns (busy, or waiting on this very thread) yields "" after the
+    // timeout, not a hang; the late request then finds its answer discarded.
+    ClipboardText impatient{pasteboard, scheduler, 50ms};
     std::string blocked = "unset";
-    std::thread waiting([&] { blocked = clipboardText(50ms); });
+    std::thread waiting([&] { blocked = impatient.read(); });
     waiting.join();
     EXPECT_EQ(blocked, "");
-    QCoreApplication::processEvents();  // the late request finds its answer discarded
+    scheduler.runPending();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 #include "app/feedback/HUD.h"
 #include "app/paste/PasteService.h"
@@ -62,9 +63,9 @@ TEST_F(HudFixture, ShowsAfterTheCallerReturnsFadesAndReplacesAtOnce) {
     EXPECT_EQ(presenter.events.size(), 2u);
     EXPECT_TRUE(app::HUD::isShowing());
     scheduler.advance(1.0);
-    EXPECT_EQ(presenter.events, (std::vector<std::string>{"show Copied [doc.on.doc]",
-                                                          "show Second [hand.raised]", "fade 300ms",
-                                                          "dismiss"}));
+    EXPECT_EQ(presenter.events,
+              (std::vector<std::string>{"show Copied [doc.on.doc]", "show Second [hand.raised]",
+                                        "fade 300ms", "dismiss"}));
     EXPECT_FALSE(app::HUD::isShowing());
 }
 
@@ -90,7 +91,9 @@ struct PasteFixture : HudFixture {
             app::TourEvents::didPaste, nullptr, nullptr,
             [this](const base::Notification&) { ++tourPastes; });
     }
-    ~PasteFixture() override { base::NotificationCenter::defaultCenter().removeObserver(tourToken); }
+    ~PasteFixture() override {
+        base::NotificationCenter::defaultCenter().removeObserver(tourToken);
+    }
 
     std::string file(const std::string& name, const std::string& bytes) {
         auto path = folder.path() / name;
@@ -125,13 +128,19 @@ TEST_F(PasteFixture, WritesEachKindInItsForm) {
     };
     const std::vector<Case> cases = {
         {"blank lines and a missing file are left out, order kept",
-         clip(core::ClipKind::file, b + "\n\n" + (folder.path() / "missing").string() + "\n" + a + "\n"),
+         clip(core::ClipKind::file,
+              b + "\n\n" + (folder.path() / "missing").string() + "\n" + a + "\n"),
          {{b, a}, std::nullopt, {}}},
-        {"GIF by extension in any case", clip(core::ClipKind::image, "", gif),
-         {{gif}, std::nullopt, {{std::string(platform::PasteboardTypes::gif), FakePasteboard::bytes("GIF89a-bytes")}}}},
-        {"an image whose file is gone pastes its text", clip(core::ClipKind::image, "recognised", gone),
+        {"GIF by extension in any case",
+         clip(core::ClipKind::image, "", gif),
+         {{gif},
+          std::nullopt,
+          {{std::string(platform::PasteboardTypes::gif), FakePasteboard::bytes("GIF89a-bytes")}}}},
+        {"an image whose file is gone pastes its text",
+         clip(core::ClipKind::image, "recognised", gone),
          {{}, "recognised", {}}},
-        {"a history clip is written unexpanded", clip(core::ClipKind::text, "{date} {cursor}"),
+        {"a history clip is written unexpanded",
+         clip(core::ClipKind::text, "{date} {cursor}"),
          {{}, "{date} {cursor}", {}}},
         {"an empty text is still written", clip(core::ClipKind::ocr, ""), {{}, "", {}}},
     };
@@ -163,15 +172,36 @@ TEST_F(PasteFixture, NothingToWriteLeavesTheClipboardAsItWas) {
     const std::string broken = file("broken.png", "not an image");
     pasteboard.rejectImages(true);
 
-    EXPECT_FALSE(service.paste(clip(core::ClipKind::file, (folder.path() / "x").string() + "\n"), true));
-    EXPECT_FALSE(service.paste(clip(core::ClipKind::image, "", broken), true));  // rejected inside the write
+    EXPECT_FALSE(
+        service.paste(clip(core::ClipKind::file, (folder.path() / "x").string() + "\n"), true));
+    EXPECT_FALSE(
+        service.paste(clip(core::ClipKind::image, "", broken), true));  // rejected inside the write
     scheduler.advance(1);
     EXPECT_EQ(pasteboard.changeCount(), before);
     EXPECT_EQ(pasteboard.content().text, "the user's text");
     EXPECT_EQ(service.selfWriteChangeCount(), -1);
     EXPECT_TRUE(keys.output().empty());
     EXPECT_EQ(tourPastes, 0);
-    EXPECT_EQ(lines(), (std::vector<std::string>{"Original file no longer exists [questionmark.folder]"}));
+    EXPECT_EQ(lines(),
+              (std::vector<std::string>{"Original file no longer exists [questionmark.folder]"}));
+}
+
+// The ids the workspace reports for the terminals Debian packages: the desktop-file ids their
+// packages install (found through StartupWMClass or the file's name), and the window classes
+// that stand in when no desktop file is installed. xterm and urxvt were missing, so the terminal
+// copy-key rule never applied to them.
+TEST(PasteServiceTerminals, DebianTerminalsAreKnownByTheIdsTheirDesktopFilesGive) {
+    for (const char* id :
+         {"debian-xterm", "debian-uxterm", "XTerm", "UXTerm", "rxvt-unicode", "URxvt", "st", "St",
+          "org.gnome.Terminal", "org.gnome.Console", "org.kde.konsole", "xfce4-terminal",
+          "mate-terminal", "lxterminal", "qterminal", "qterminal-drop", "terminator",
+          "com.gexperts.Tilix", "kitty", "Alacritty", "sakura", "guake", "tilda",
+          "terminology", "cool-retro-term", "foot", "footclient", "deepin-terminal",
+          "org.kde.yakuake", "xiterm+thai"}) {
+        EXPECT_TRUE(app::PasteService::isTerminal(platform::RunningApp{.appId = id})) << id;
+    }
+    for (const char* id : {"firefox-esr", "org.gnome.TextEditor", "", "xterm-like"})
+        EXPECT_FALSE(app::PasteService::isTerminal(platform::RunningApp{.appId = id})) << id;
 }
 
 TEST_F(PasteFixture, PasteKeyFollowsAfterTheDelayWithTheTerminalVariant) {
@@ -203,8 +233,9 @@ TEST_F(PasteFixture, WithoutSyntheticInputItAsksAndExplains) {
     EXPECT_TRUE(keys.output().empty());
     EXPECT_EQ(keys.trustRequests(), 1);
     EXPECT_EQ(tourPastes, 1);
-    EXPECT_EQ(lines(), (std::vector<std::string>{
-                           "Copied \u2014 press Ctrl+V (grant Accessibility to auto-paste) [hand.raised]"}));
+    EXPECT_EQ(lines(),
+              (std::vector<std::string>{
+                  "Copied \u2014 press Ctrl+V (grant Accessibility to auto-paste) [hand.raised]"}));
 }
 
 TEST_F(PasteFixture, TwoQuickPastesEachPasteTheirOwnClip) {
@@ -269,8 +300,9 @@ TEST_F(StackFixture, PastesOldestFirstAndDropsDeletedClips) {
 }
 
 TEST_F(StackFixture, SurvivesRestartAndIgnoresMalformedEntries) {
-    defaults.set(app::StackManager::kDefaultsKey,
-                 std::vector<std::string>{"12", "+3", "x", "4.5", "-2", "", "99999999999999999999", "12"});
+    defaults.set(
+        app::StackManager::kDefaultsKey,
+        std::vector<std::string>{"12", "+3", "x", "4.5", "-2", "", "99999999999999999999", "12"});
     app::StackManager loaded(defaults, store, service);
     EXPECT_EQ(loaded.itemIds(), (std::vector<int64_t>{12, 3, -2, 12}));
     // Loading writes nothing back.
@@ -296,6 +328,26 @@ TEST_F(StackFixture, AFileClipWithNoFilesLeftIsDroppedWithoutAPastedLine) {
     EXPECT_TRUE(keys.output().empty());
     ASSERT_FALSE(lines().empty());
     EXPECT_EQ(lines().back(), "Original file no longer exists [questionmark.folder]");
+}
+
+// The key sender finishes the paste key on its own thread after the service is gone: the
+// completion only posts back to the main thread, which finds the service gone and does nothing
+// (it used to read the service's flag on the sender's thread while the main thread cleared it).
+TEST_F(PasteFixture, APasteKeyFinishingAfterTheServiceIsGoneDoesNothing) {
+    keys.setManualRun(true);
+    {
+        app::PasteService early{pasteboard, keys, workspace, scheduler};
+        ASSERT_TRUE(early.paste(clip(core::ClipKind::text, "first"), true));
+        ASSERT_TRUE(early.paste(clip(core::ClipKind::text, "queued"), true));
+        scheduler.advance(app::PasteService::kPasteDelay);
+        ASSERT_EQ(keys.pendingCount(), 1u);  // the paste key is out on the sender
+    }
+    std::thread sender([this] { keys.runPending(); });
+    sender.join();
+    scheduler.advance(5);
+    // The queued paste of the gone service never wrote.
+    EXPECT_EQ(pasteboard.content().text, "first");
+    EXPECT_EQ(keys.scriptCount(), 1);
 }
 
 }  // namespace

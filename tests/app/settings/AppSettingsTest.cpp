@@ -326,8 +326,29 @@ TEST_F(AppSettingsTest, LaunchAtLoginGoesToTheLoginItemsAndReportsAFailure) {
     base::setOutSink(nullptr);
     EXPECT_THAT(lines, ElementsAre("Launch at login unavailable: cannot write "
                                    "/x/autostart/quorvel.desktop: Read-only file system"));
-    // The value keeps what was assigned.
+}
+
+TEST_F(AppSettingsTest, AFailedLoginItemChangeShowsTheRealState) {
+    AppSettings& s = settings();
+    std::vector<std::string> failures;
+    std::vector<bool> seenOnChange;
+    QObject::connect(&s, &AppSettings::launchAtLoginFailed,
+                     [&](const QString& reason) { failures.push_back(reason.toStdString()); });
+    QObject::connect(&s, &AppSettings::settingChanged, [&](const QString& key) {
+        if (key == "launchAtLogin") seenOnChange.push_back(s.launchAtLogin());
+    });
+    base::setOutSink([](std::string_view) {});
+    loginItems_.failure = base::Error{base::ErrorCode::io, "cannot write the autostart entry"};
+    s.setLaunchAtLogin(true);
+    base::setOutSink(nullptr);
+    EXPECT_FALSE(s.launchAtLogin());
+    EXPECT_THAT(failures, ElementsAre("cannot write the autostart entry"));
+    EXPECT_THAT(seenOnChange, ElementsAre(false));
+
+    loginItems_.failure.reset();
+    s.setLaunchAtLogin(true);
     EXPECT_TRUE(s.launchAtLogin());
+    EXPECT_EQ(failures.size(), 1u);
 }
 
 TEST_F(AppSettingsTest, AccentGoesToTheThemeAndMatchesNamesExactly) {

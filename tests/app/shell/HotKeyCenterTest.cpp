@@ -13,6 +13,7 @@
 
 namespace {
 
+using app::HotKeyCenter;
 using platform::kAlt;
 using platform::kControl;
 using platform::Key;
@@ -108,21 +109,6 @@ TEST_F(HotKeyCenterTest, PressEventSelectsTheHandlerByIdAlone) {
     EXPECT_EQ(std::vector<int>(runs, runs + 4), (std::vector<int>{0, 0, 0, 0}));
     backend.pressId({0x41424344, 3});  // another signature, but our id
     EXPECT_EQ(runs[2], 1);
-}
-
-TEST(HotKeyCenterShared, BeforeInstallationRegistrationsFailQuietly) {
-    std::vector<std::string> log;
-    base::setLogSink([&](std::string_view line) { log.emplace_back(line); });
-    HotKeyCenter::shared().registerHotKey(9, 0x300, "early", [] {});
-    base::setLogSink({});
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].rfind("Quorvel: hotkey early FAILED", 0), 0u);
-
-    platform::fake::FakeHotKeyBackend backend;
-    HotKeyCenter center(backend);
-    HotKeyCenter::setShared(&center);
-    EXPECT_EQ(&HotKeyCenter::shared(), &center);
-    HotKeyCenter::setShared(nullptr);
 }
 
 }  // namespace

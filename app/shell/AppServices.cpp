@@ -1,0 +1,199 @@
+#include "app/shell/AppServices.h"
+
+#include <QThreadPool>
+
+#include <utility>
+
+#include "app/capture/OCRService.h"
+#include "app/capture/ScreenshotWatcher.h"
+#include "app/cards/CardStyle.h"
+#include "app/exchange/QtFilePicker.h"
+#include "app/exchange/SnippetImport.h"
+#include "app/exchange/StowboxTransfer.h"
+#include "app/expander/KeywordExpander.h"
+#include "app/feedback/CaptureToast.h"
+#include "app/feedback/HUD.h"
+#include "app/feedback/HudWindow.h"
+#include "app/kit/FloatingPanel.h"
+#include "app/paste/ClipboardText.h"
+#include "app/paste/PasteService.h"
+#include "app/paste/StackManager.h"
+#include "app/settings/AppDefaults.h"
+#include "app/settings/AppSettings.h"
+#include "app/shell/HotKeyCenter.h"
+#include "base/Clock.h"
+#include "base/Executor.h"
+#include "base/NotificationCenter.h"
+#include "core/ClipStore.h"
+#include "core/Placeholders.h"
+#include "core/SecretDetector.h"
+#include "platform/FocusSecureInputProbe.h"
+#include "platform/KeyMonitorHub.h"
+#include "platform/x11/AtspiFocusTracker.h"
+#include "platform/x11/AutostartLoginItems.h"
+#include "platform/x11/InotifyDirectoryWatcher.h"
+#include "platform/x11/QtMainExecutor.h"
+#include "platform/x11/QtScheduler.h"
+#include "platform/x11/QtScreenSnipper.h"
+#include "platform/x11/TesseractRecognizer.h"
+#include "platform/x11/X11HotKeyBackend.h"
+#include "platform/x11/X11KeyMonitor.h"
+#include "platform/x11/X11KeySender.h"
+#include "platform/x11/X11Pasteboard.h"
+#include "platform/x11/X11Workspace.h"
+
+namespace app {
+namespace {
+
+// Work of the exchange off the main thread, on Qt's global pool.
+class PoolExecutor final : public base::Executor {
+public:
+    void execute(std::function<void()> work) override {
+        QThreadPool::globalInstance()->start(std::move(work));
+    }
+};
+
+}  // namespace
+
+AppServices::AppServices() : store_(core::ClipStore::shared()) {
+    // 1. The store: its first use creates the data folder and opens the database (a database
+    //    that cannot be opened ends the process there).
+    // 2. The settings, read from the defaults store.
+    loginItems_ = std::make_unique<platform::x11::AutostartLoginItems>();
+    settings_ = std::make_unique<AppSettings>(AppDefaults::store(), store_, *loginItems_);
+    AppSettings::install(settings_.get());
+    // 3, 4. What the core must know before the first capture.
+    store_.setRetentionLimit(settings_->retentionLimit());
+    core::SecretDetector::autoExpiryEnabled.store(settings_->secretAutoExpiry());
+    // 5. "{clipboard}": the pasteboard's text once the desktop services exist, else nothing
+    //    (the self-test runs without them).
+    core::Placeholders::clipboardProvider = [this] {
+        return clipboardText_ ? clipboardText_->read() : std::string();
+    };
+}
+
+AppServices::~AppServices() {
+    // Only tests get here. Uninstall before the services go, in the reverse order of building.
+    core::Placeholders::clipboardProvider = nullptr;
+    if (desktopStarted()) {
+        SnippetImport::install(nullptr);
+        StowboxTransfer::install(nullptr);
+        KeywordExpander::install(nullptr);
+        ScreenshotWatcher::install(nullptr);
+        OCRService::install(nullptr);
+        StackManager::install(nullptr);
+        PasteService::install(nullptr);
+        CardStyle::install(nullptr, nullptr, nullptr);
+        CaptureToast::install(nullptr);
+        HUD::install(nullptr, nullptr);
+        HotKeyCenter::install(nullptr);
+    }
+    AppSettings::install(nullptr);
+}
+
+base::DefaultsStore& AppServices::defaults() const {
+    return settings_->defaults();
+}
+base::Clock& AppServices::clock() const {
+    return base::Clock::system();
+}
+
+void AppServices::startDesktop() {
+    if (desktopStarted()) return;
+    // The main queue first: everything below that hands work back to the main thread takes it
+    // from here, never from whatever base::Executor::main() was when it was first used.
+    mainExecutor_ = std::make_unique<platform::x11::QtMainExecutor>();
+    scheduler_ = std::make_unique<platform::x11::QtScheduler>();
+
+    // One of each desktop service for the whole program.
+    workspace_ = std::make_unique<platform::x11::X11Workspace>();
+    pasteboard_ = std::make_unique<platform::x11::X11Pasteboard>();
+    clipboardText_ = std::make_unique<ClipboardText>(*pasteboard_, *scheduler_);
+    // One key sender: its worker thread runs every script in order, so a paste key never lands
+    // inside an expansion, and the expander's pauses are slept there, never on the main thread.
+    keySender_ = std::make_unique<platform::x11::X11KeySender>();
+    keyMonitor_ = std::make_unique<platform::x11::X11KeyMonitor>();
+    keyMonitorHub_ = std::make_unique<platform::KeyMonitorHub>(*keyMonitor_);
+    watcherKeys_ = keyMonitorHub_->channel();
+    doubleTapKeys_ = keyMonitorHub_->channel();
+    expanderKeys_ = keyMonitorHub_->channel();
+    focusTracker_ = std::make_unique<platform::x11::AtspiFocusTracker>();
+    secureInputProbe_ = std::make_unique<platform::FocusSecureInputProbe>(*focusTracker_);
+
+    hotKeyBackend_ = std::make_unique<platform::x11::X11HotKeyBackend>();
+    hotKeys_ = std::make_unique<HotKeyCenter>(*hotKeyBackend_);
+    HotKeyCenter::install(hotKeys_.get());
+
+    hudPresenter_ = std::make_unique<HudWindowPresenter>();
+    HUD::install(scheduler_.get(), hudPresenter_.get());
+    toast_ = std::make_unique<CaptureToast>(*scheduler_);
+    CaptureToast::install(toast_.get());
+    CardStyle::install(&store_, workspace_.get(), mainExecutor_.get());
+
+    paste_ = std::make_unique<PasteService>(*pasteboard_, *keySender_, *workspace_, *scheduler_);
+    PasteService::install(paste_.get());
+    stack_ = std::make_unique<StackManager>(defaults(), store_, *paste_);
+    StackManager::install(stack_.get());
+
+    recognizer_ = std::make_unique<platform::x11::TesseractRecognizer>();
+    snipper_ = std::make_unique<platform::x11::QtScreenSnipper>();
+    ocr_ = std::make_unique<OCRService>(*recognizer_, *snipper_, *pasteboard_, *scheduler_, store_);
+    OCRService::install(ocr_.get());
+
+    screenshotFolder_ = std::make_unique<platform::x11::InotifyDirectoryWatcher>();
+    OCRService* ocr = ocr_.get();
+    CaptureToast* toast = toast_.get();
+    screenshots_ = std::make_unique<ScreenshotWatcher>(
+        ScreenshotWatcher::Services{*screenshotFolder_, *scheduler_, store_, *settings_, clock()},
+        ScreenshotWatcher::Hooks{
+            [ocr](const std::string& path, std::function<void(const std::string&)> done) {
+                ocr->recognizeText(path, OCRService::Priority::utility,
+                                   [done = std::move(done)](std::string text) { done(text); });
+            },
+            [toast](const std::optional<std::string>& image, const std::string& title,
+                    const std::optional<std::string>& subtitle) {
+                toast->show(image, title, subtitle);
+            },
+            {}});
+    ScreenshotWatcher::install(screenshots_.get());
+
+    AppSettings* settings = settings_.get();
+    expander_ = std::make_unique<KeywordExpander>(
+        KeywordExpander::Services{store_, *expanderKeys_, *keySender_, *workspace_, *mainExecutor_,
+                                  base::NotificationCenter::defaultCenter(),
+                                  [settings] { return settings->ignoredBundleIds(); }, clock()});
+    KeywordExpander::install(expander_.get());
+
+    filePicker_ = std::make_unique<QtFilePicker>();
+    background_ = std::make_unique<PoolExecutor>();
+    transfer_ =
+        std::make_unique<StowboxTransfer>(store_, *filePicker_, *background_, *mainExecutor_);
+    StowboxTransfer::install(transfer_.get());
+    snippetImport_ = std::make_unique<SnippetImport>(store_, *filePicker_);
+    SnippetImport::install(snippetImport_.get());
+}
+
+ClipboardWatcher::Services AppServices::watcherServices() const {
+    return ClipboardWatcher::Services{*pasteboard_, *workspace_, *watcherKeys_, *scheduler_,
+                                      store_,       *settings_,  clock()};
+}
+
+ClipboardWatcher::Hooks AppServices::watcherHooks() const {
+    PasteService* paste = paste_.get();
+    OCRService* ocr = ocr_.get();
+    CaptureToast* toast = toast_.get();
+    ClipboardWatcher::Hooks hooks;
+    hooks.selfWriteChangeCount = [paste] { return paste->selfWriteChangeCount(); };
+    hooks.recognizeText = [ocr](const std::string& path,
+                                std::function<void(const std::string&)> done) {
+        ocr->recognizeText(path, OCRService::Priority::utility,
+                           [done = std::move(done)](std::string text) { done(text); });
+    };
+    hooks.showToast = [toast](const std::optional<std::string>& image, const std::string& title,
+                              const std::optional<std::string>& subtitle) {
+        toast->show(image, title, subtitle);
+    };
+    return hooks;
+}
+
+}  // namespace app

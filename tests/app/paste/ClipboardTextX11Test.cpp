@@ -1,0 +1,63 @@
+// "{clipboard}" against a clipboard owner that never answers, on a private X server: the
+// expansion returns after the pasteboard's one bounded wait, and later expansions of the same
+// content do not ask the owner again.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "app/paste/ClipboardText.h"
+#include "core/Placeholders.h"
+#include "platform/x11/QtScheduler.h"
+#include "platform/x11/X11Pasteboard.h"
+#include "tests/support/QtEnvironment.h"
+#include "tests/support/Wait.h"
+
+namespace {
+
+using testsupport::HelperProcess;
+
+auto* const gEnv = testsupport::addQtX11Environment<QGuiApplication>();
+
+TEST(ClipboardTextX11, AHungOwnerCostsThePasteboardsOneBoundedWait) {
+    if (!gEnv->display->ok()) GTEST_SKIP() << gEnv->display->error();
+    platform::x11::X11Pasteboard pasteboard;  // waits one second for an owner
+    platform::x11::QtScheduler scheduler;
+    app::ClipboardText text(pasteboard, scheduler);
+    core::Placeholders::clipboardProvider = [&text] { return text.read(); };
+
+    HelperProcess helper;
+    ASSERT_TRUE(helper.ok());
+    const auto before = pasteboard.changeCount();
+    ASSERT_EQ(helper.command("clip-hang text/plain " + HelperProcess::hex("never")), "ok");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pasteboard.changeCount() != before; }, "pasteboard.changeCount() != before"));
+
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(core::Placeholders::expand("[{clipboard}]"), "[]");
+    // The pasteboard's bound is one second; a read through Qt's clipboard waits five per try.
+    EXPECT_LT(timer.elapsed(), 4000);
+    EXPECT_TRUE(pasteboard.ownerUnresponsive());
+    // Only the pasteboard's probe asked the owner; the expansion itself never did.
+    EXPECT_EQ(helper.nextEvent(10.0), "request-ignored");
+
+    // A second expansion of the same content, and one asked from another thread, ask nobody.
+    EXPECT_EQ(core::Placeholders::expand("[{clipboard}]"), "[]");
+    std::atomic<bool> done{false};
+    std::string fromWorker = "unset";
+    std::thread worker([&] {
+        fromWorker = core::Placeholders::expand("<{clipboard}>");
+        done = true;
+    });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return done.load(); }, "done.load()"));
+    worker.join();
+    EXPECT_EQ(fromWorker, "<>");
+    EXPECT_EQ(helper.nextEvent(0.5), std::nullopt);
+    core::Placeholders::clipboardProvider = nullptr;
+}
+
+}  // namespace

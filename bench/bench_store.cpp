@@ -1,11 +1,18 @@
 // ClipStore on the paths every capture, keystroke and edit takes, each beside its plain-SQLite
-// floor (a bare prepared statement, prepared once, doing the same work on the same file):
+// floor (a bare prepared statement, prepared once, doing the same work on the same file), over
+// a realistic corpus (bench/RealisticCorpus.h: prose, paragraphs, URLs, code, addresses,
+// commands, Zipf-distributed words; a few repeated copies, pinned clips and snippets):
 //   - insert with the count limit at 10,000 over a store of 10,000 clips (the repeat test, the
 //     INSERT with its index trigger, and the pruning of the one clip beyond the limit);
 //     target: median under 0.5 ms.
-//   - search with limit 200 over 100,000 clips of realistic text, a one-word and a two-word
-//     prefix query (and a single letter, the first keystroke); target: median under 2 ms.
-//     The floor is the plain statement that sorts every match by creation time.
+//   - search with limit 200 at 10,000 and 100,000 clips: queries of one, two and three words,
+//     one letter (the first keystroke), the common prefix "con", and a curve of single words
+//     matching about 100 to 5,000 clips. Each beside two floors: the full-text query returning
+//     the same number of rows with all their columns in index order ("rows"), and the bare
+//     full-text query returning only their ids ("bare"); and beside the one plain statement
+//     that sorts every match ("statement"), whose results the store's search must equal.
+//     Target: within 3 times the "rows" floor; median under 2 ms at 100,000 clips.
+//   - a query pasted from a paragraph (600 words) at 100,000 clips; target: under 20 ms.
 //   - fetchHistory with limit 50 over 100,000 clips.
 //   - a text change of one clip at 100,000 clips (its own index entry replaced), beside the
 //     rebuild of the whole full-text index that the change would otherwise cost;
@@ -15,7 +22,10 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -23,50 +33,14 @@
 #include <vector>
 
 #include "base/Clock.h"
+#include "bench/RealisticCorpus.h"
 #include "core/ClipStore.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A vocabulary of 30,000 words drawn with English letter frequencies, used with a Zipf-like
-// law: a few words are everywhere, most are rare, as in copied prose, code and chat.
-class TextMaker {
-public:
-    TextMaker() : random_(42) {
-        static const char letters[] = "etaoinshrdlcumwfgypbvkjxqz";
-        static const double frequency[] = {12.7, 9.1, 8.2, 7.5, 7.0,  6.7,  6.3, 6.1, 6.0,
-                                           4.3,  4.0, 2.8, 2.8, 2.4,  2.4,  2.2, 2.0, 2.0,
-                                           1.9,  1.5, 1.0, 0.8, 0.15, 0.15, 0.1, 0.07};
-        static const int lengths[] = {2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 9, 10, 11};
-        std::discrete_distribution<int> letter(std::begin(frequency), std::end(frequency));
-        std::uniform_int_distribution<int> length(0, 14);
-        std::set<std::string> seen;
-        while (words_.size() < 30000) {
-            std::string word;
-            for (int n = lengths[length(random_)]; n > 0; --n) word += letters[letter(random_)];
-            if (seen.insert(word).second) words_.push_back(word);
-        }
-        std::vector<double> weights;
-        for (size_t i = 0; i < words_.size(); ++i)
-            weights.push_back(1.0 / static_cast<double>(i + 1));
-        pick_ = std::discrete_distribution<size_t>(weights.begin(), weights.end());
-    }
-    const std::string& word(size_t rank) const { return words_[rank]; }
-    std::string text(int words) {
-        std::string result;
-        for (int i = 0; i < words; ++i) {
-            if (i) result += (i % 11 == 0) ? ".\n" : " ";
-            result += words_[pick_(random_)];
-        }
-        return result;
-    }
-
-private:
-    std::mt19937 random_;
-    std::vector<std::string> words_;
-    std::discrete_distribution<size_t> pick_;
-};
+using quorvel::corpus::RealisticCorpus;
 
 void check(int rc, sqlite3* db) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
@@ -75,8 +49,10 @@ void check(int rc, sqlite3* db) {
     }
 }
 
-// A data folder holding `count` history clips, written in one transaction through the
-// store's own schema and triggers.
+// A data folder holding `count` clips of the realistic corpus, written in one transaction
+// through the store's own schema and triggers: one clip a minute or so; of them
+// one in 500 copied again later (its creation time moved near the end, out of id order, as a
+// newer record from sync does), one in 500 pinned and one in 1,000 a snippet.
 fs::path buildStore(int count) {
     char pattern[] = "/tmp/quorvel-bench-XXXXXX";
     const fs::path directory = mkdtemp(pattern);
@@ -85,19 +61,30 @@ fs::path buildStore(int count) {
     check(sqlite3_open((directory / "quorvel.db").c_str(), &db), db);
     check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
     sqlite3_stmt* insert = nullptr;
-    check(sqlite3_prepare_v2(
-              db,
-              "INSERT INTO clips (text, kind, created_at, source_app, uuid, "
-              "modified_at) VALUES (?, 'text', ?, 'Editor', lower(hex(randomblob(16))), ?)",
-              -1, &insert, nullptr),
+    check(sqlite3_prepare_v2(db,
+                             "INSERT INTO clips (text, kind, created_at, source_app, uuid, "
+                             "modified_at, pinned, name) VALUES (?, 'text', ?, 'Editor', "
+                             "lower(hex(randomblob(16))), ?, ?, ?)",
+                             -1, &insert, nullptr),
           db);
-    TextMaker maker;
-    const double start = base::Clock::system().now() - count;
+    RealisticCorpus corpus(42);
+    const double end = base::Clock::system().now() - 3600;
+    const double start = end - 60.0 * count;
+    double time = start;
     for (int i = 0; i < count; ++i) {
-        const std::string text = maker.text(30);
+        const std::string text = corpus.clip();
+        time += corpus.uniform(1, 110);
+        double created = time;
+        if (corpus.uniform(0, 499) == 0) created = end + corpus.uniform(0, 3000) + i * 1e-6;
         sqlite3_bind_text(insert, 1, text.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_double(insert, 2, start + i);
-        sqlite3_bind_double(insert, 3, start + i);
+        sqlite3_bind_double(insert, 2, created);
+        sqlite3_bind_double(insert, 3, created);
+        sqlite3_bind_int(insert, 4, corpus.uniform(0, 499) == 0 ? 1 : 0);
+        if (corpus.uniform(0, 999) == 0)
+            sqlite3_bind_text(insert, 5, ("snippet " + std::to_string(i)).c_str(), -1,
+                              SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_null(insert, 5);
         check(sqlite3_step(insert), db);
         sqlite3_reset(insert);
     }
@@ -162,10 +149,10 @@ constexpr const char* kColumns =
 void BM_Insert_Store(benchmark::State& state) {
     core::ClipStore store(folders().small, base::Clock::system());
     store.setRetentionLimit(10000);
-    TextMaker maker;
+    RealisticCorpus corpus(7);
     for (auto _ : state) {
         state.PauseTiming();
-        const std::string text = maker.text(12);
+        const std::string text = corpus.clip();
         state.ResumeTiming();
         benchmark::DoNotOptimize(
             store.insert(text, core::ClipKind::text, {.sourceApp = std::string("Editor")}));
@@ -188,10 +175,10 @@ void BM_Insert_RawFloor(benchmark::State& state) {
         "UPDATE clips SET deleted = 1, modified_at = ? WHERE id IN (SELECT id FROM clips WHERE "
         "name IS NULL AND pinned = 0 AND deleted = 0 ORDER BY created_at DESC LIMIT -1 OFFSET "
         "10000)");
-    TextMaker maker;
+    RealisticCorpus corpus(7);
     for (auto _ : state) {
         state.PauseTiming();
-        const std::string text = maker.text(12);
+        const std::string text = corpus.clip();
         state.ResumeTiming();
         const double now = base::Clock::system().now();
         raw.drain(head);
@@ -210,15 +197,6 @@ BENCHMARK(BM_Insert_RawFloor)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// What a user types: the start of a word found in a few percent of the clips, two such
-// starts, or only the first letter (which nearly every clip matches).
-std::string searchQuery(int64_t kind) {
-    static const TextMaker maker;
-    if (kind == 1) return maker.word(40).substr(0, 4);
-    if (kind == 2) return maker.word(25).substr(0, 3) + " " + maker.word(90).substr(0, 4);
-    return maker.word(0).substr(0, 1);
-}
-
 // The store's match expression for a query.
 std::string matchExpression(const std::string& query) {
     std::string expression;
@@ -235,43 +213,251 @@ std::string matchExpression(const std::string& query) {
     return expression;
 }
 
+const fs::path& folderOf(int64_t size) {
+    return size == 0 ? folders().small : folders().large;
+}
+
+int64_t matchCount(sqlite3* db, const std::string& query) {
+    sqlite3_stmt* statement = nullptr;
+    check(sqlite3_prepare_v2(db, "SELECT count(*) FROM clips_fts WHERE clips_fts MATCH ?", -1,
+                             &statement, nullptr),
+          db);
+    const std::string expression = matchExpression(query);
+    sqlite3_bind_text(statement, 1, expression.c_str(), -1, SQLITE_TRANSIENT);
+    const int64_t n =
+        sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+    sqlite3_finalize(statement);
+    return n;
+}
+
+// The curve's targets: single whole words matching about this many clips.
+constexpr int kCurve[] = {100, 200, 500, 1000, 1500, 2000, 3000, 5000};
+constexpr int kShapes = 6;  // then the curve
+
+// What a user types, by shape: a word, two, three (the last one half typed), one letter, the
+// common prefix "con", a pasted paragraph of 600 words; then the curve's words, picked from the
+// index for the number of clips they match.
+std::string searchQuery(int64_t size, int64_t shape) {
+    static std::map<std::pair<int64_t, int64_t>, std::string> cache;
+    auto& cached = cache[{size, shape}];
+    if (!cached.empty()) return cached;
+    static const RealisticCorpus corpus;
+    switch (shape) {
+        case 0:
+            return cached = corpus.word(99);
+        case 1:
+            return cached = corpus.word(98) + " " + corpus.word(115).substr(0, 4);
+        case 2:
+            return cached = corpus.word(60) + " " + corpus.word(100) + " " +
+                            corpus.word(130).substr(0, 3);
+        case 3:
+            return cached = corpus.word(0).substr(0, 1);
+        case 4:
+            return cached = "con";
+        case 5: {
+            RealisticCorpus paste(5);
+            std::string text;
+            while (std::count(text.begin(), text.end(), ' ') < 599) {
+                if (!text.empty()) text += ' ';
+                text += paste.sentence(paste.uniform(6, 20));
+            }
+            return cached = text;
+        }
+        default:
+            break;
+    }
+    const int target = kCurve[shape - kShapes];
+    sqlite3* db = nullptr;
+    check(sqlite3_open((folderOf(size) / "quorvel.db").c_str(), &db), db);
+    check(sqlite3_exec(db,
+                       "CREATE VIRTUAL TABLE temp.vocabulary USING fts5vocab(main, clips_fts, "
+                       "'row')",
+                       nullptr, nullptr, nullptr),
+          db);
+    sqlite3_stmt* candidates = nullptr;
+    check(sqlite3_prepare_v2(db,
+                             "SELECT term FROM temp.vocabulary WHERE doc BETWEEN ? AND ? AND "
+                             "term GLOB '[a-z][a-z][a-z]*' ORDER BY abs(doc - ?) LIMIT 40",
+                             -1, &candidates, nullptr),
+          db);
+    sqlite3_bind_int(candidates, 1, target * 7 / 10);
+    sqlite3_bind_int(candidates, 2, target * 13 / 10);
+    sqlite3_bind_int(candidates, 3, target);
+    std::string best;
+    int64_t bestDistance = INT64_MAX;
+    while (sqlite3_step(candidates) == SQLITE_ROW) {
+        const std::string term = reinterpret_cast<const char*>(sqlite3_column_text(candidates, 0));
+        const int64_t distance = std::abs(matchCount(db, term) - target);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = term;
+        }
+    }
+    sqlite3_finalize(candidates);
+    sqlite3_close(db);
+    return cached = best;
+}
+
+void searchArguments(benchmark::internal::Benchmark* benchmark) {
+    for (int64_t size : {0, 1}) {
+        for (int64_t shape = 0; shape < kShapes + static_cast<int64_t>(std::size(kCurve));
+             ++shape) {
+            if (shape == 5 && size == 0) continue;  // the pasted paragraph: at 100,000 only
+            benchmark->Args({size, shape});
+        }
+    }
+    benchmark->ArgNames({"clips", "shape"});
+}
+
+void label(benchmark::State& state, const std::string& query, int64_t matches) {
+    const int64_t size = state.range(0);
+    state.counters["matches"] = static_cast<double>(matches);
+    state.SetLabel(std::string(size == 0 ? "10k " : "100k ") +
+                   (query.size() > 24 ? "\"" + query.substr(0, 20) + "...\" (600 words)"
+                                      : "\"" + query + "\""));
+}
+
 void BM_Search_Store(benchmark::State& state) {
-    core::ClipStore store(folders().large, base::Clock::system());
-    const std::string query = searchQuery(state.range(0));
+    core::ClipStore store(folderOf(state.range(0)), base::Clock::system());
+    const std::string query = searchQuery(state.range(0), state.range(1));
     size_t found = 0;
     for (auto _ : state) found = store.search(query, 200).size();
     state.counters["results"] = static_cast<double>(found);
-    state.SetLabel("\"" + query + "\"");
+    Raw raw(folderOf(state.range(0)));
+    label(state, query, matchCount(raw.db, query));
 }
 BENCHMARK(BM_Search_Store)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(0)
+    ->Apply(searchArguments)
     ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(5)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
-void BM_Search_RawFloor(benchmark::State& state) {
-    Raw raw(folders().large);
+// One full-text statement with the same number of rows and all their columns, in the index's
+// order (no sort): the cost of finding and reading the rows a search shows.
+void BM_Search_RowsFloor(benchmark::State& state) {
+    Raw raw(folderOf(state.range(0)));
+    const std::string sql = std::string("SELECT ") + kColumns +
+                            " FROM clips_fts f JOIN clips c ON c.id = f.rowid WHERE clips_fts "
+                            "MATCH ? ORDER BY f.rowid DESC LIMIT 200";
+    sqlite3_stmt* search = raw.prepare(sql.c_str());
+    const std::string query = searchQuery(state.range(0), state.range(1));
+    const std::string expression = matchExpression(query);
+    for (auto _ : state) {
+        sqlite3_bind_text(search, 1, expression.c_str(), -1, SQLITE_TRANSIENT);
+        benchmark::DoNotOptimize(raw.drain(search));
+    }
+    label(state, query, matchCount(raw.db, query));
+}
+BENCHMARK(BM_Search_RowsFloor)
+    ->Apply(searchArguments)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// The bare full-text query: the ids of as many matches, nothing read from the clips.
+void BM_Search_BareFloor(benchmark::State& state) {
+    Raw raw(folderOf(state.range(0)));
+    sqlite3_stmt* search = raw.prepare(
+        "SELECT rowid FROM clips_fts WHERE clips_fts MATCH ? ORDER BY rowid DESC LIMIT 200");
+    const std::string query = searchQuery(state.range(0), state.range(1));
+    const std::string expression = matchExpression(query);
+    for (auto _ : state) {
+        sqlite3_bind_text(search, 1, expression.c_str(), -1, SQLITE_TRANSIENT);
+        benchmark::DoNotOptimize(raw.drain(search));
+    }
+    label(state, query, matchCount(raw.db, query));
+}
+BENCHMARK(BM_Search_BareFloor)
+    ->Apply(searchArguments)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// The one plain statement whose results the search keeps: every match joined and sorted.
+void BM_Search_Statement(benchmark::State& state) {
+    Raw raw(folderOf(state.range(0)));
     const std::string sql =
         std::string("SELECT ") + kColumns +
         " FROM clips_fts f JOIN clips c ON c.id = f.rowid WHERE clips_fts MATCH ? "
         "AND c.deleted = 0 ORDER BY (c.name IS NOT NULL) DESC, c.pinned DESC, "
         "c.created_at DESC LIMIT 200";
     sqlite3_stmt* search = raw.prepare(sql.c_str());
-    const std::string expression = matchExpression(searchQuery(state.range(0)));
+    const std::string query = searchQuery(state.range(0), state.range(1));
+    const std::string expression = matchExpression(query);
     for (auto _ : state) {
         sqlite3_bind_text(search, 1, expression.c_str(), -1, SQLITE_TRANSIENT);
         benchmark::DoNotOptimize(raw.drain(search));
     }
+    label(state, query, matchCount(raw.db, query));
 }
-BENCHMARK(BM_Search_RawFloor)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(0)
+BENCHMARK(BM_Search_Statement)
+    ->Apply(searchArguments)
     ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(5)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+
+// A chain of 50,000 pinboards, each the parent of the next (an archive can hold one); the
+// walks over it: the path of the deepest, the descendants and the clip count of the top one,
+// and moving the top one (its cycle test walks the whole chain). Target: each under 50 ms.
+constexpr int kChain = 50000;
+
+const fs::path& chainFolder() {
+    static const fs::path folder = [] {
+        char pattern[] = "/tmp/quorvel-bench-XXXXXX";
+        const fs::path directory = mkdtemp(pattern);
+        { core::ClipStore schema(directory, base::Clock::system()); }
+        sqlite3* db = nullptr;
+        check(sqlite3_open((directory / "quorvel.db").c_str(), &db), db);
+        std::string script = "BEGIN;";
+        for (int i = 1; i <= kChain; ++i) {
+            script += "INSERT INTO folders (id, name, parent_id, uuid, modified_at) VALUES (" +
+                      std::to_string(i) + ", 'level " + std::to_string(i) + "', " +
+                      (i == 1 ? std::string("NULL") : std::to_string(i - 1)) +
+                      ", lower(hex(randomblob(16))), 0);";
+            if (i % 10 == 0) {
+                script += "INSERT INTO clips (text, created_at, folder_id, uuid) VALUES ('in " +
+                          std::to_string(i) + "', 0, " + std::to_string(i) + ", 'u" +
+                          std::to_string(i) + "');";
+            }
+        }
+        script += "INSERT INTO folders (id, name, uuid, modified_at) VALUES (" +
+                  std::to_string(kChain + 1) + ", 'other', 'other', 0);COMMIT;";
+        check(sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr), db);
+        sqlite3_close(db);
+        return directory;
+    }();
+    return folder;
+}
+
+void BM_Chain(benchmark::State& state) {
+    core::ClipStore store(chainFolder(), base::Clock::system());
+    core::ClipFolder deepest;
+    for (const auto& folder : store.folders())
+        if (folder.id == kChain) deepest = folder;
+    int64_t size = 0;
+    for (auto _ : state) {
+        switch (state.range(0)) {
+            case 0:
+                size = static_cast<int64_t>(store.path(deepest).size());
+                break;
+            case 1:
+                size = static_cast<int64_t>(store.descendantIds(1).size());
+                break;
+            case 2:
+                size = store.subtreeClipCount(1);
+                break;
+            default:
+                size = store.moveFolder(1, kChain + 1) && store.moveFolder(1, std::nullopt);
+                break;
+        }
+    }
+    static const char* const names[] = {"path of the deepest", "descendantIds of the top",
+                                        "subtreeClipCount of the top",
+                                        "moveFolder of the top (twice)"};
+    state.SetLabel(std::string(names[state.range(0)]) + ", target under 50 ms");
+    state.counters["size"] = static_cast<double>(size);
+}
+BENCHMARK(BM_Chain)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_FetchHistory_Store(benchmark::State& state) {
     core::ClipStore store(folders().large, base::Clock::system());
@@ -298,11 +484,11 @@ BENCHMARK(BM_FetchHistory_RawFloor)
 
 void BM_UpdateText_Store(benchmark::State& state) {
     core::ClipStore store(folders().large, base::Clock::system());
-    TextMaker maker;
+    RealisticCorpus corpus(9);
     int64_t id = 1;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::string text = maker.text(30);
+        const std::string text = corpus.clip();
         id = id % 100000 + 1;
         state.ResumeTiming();
         store.updateText(id, text);
@@ -321,11 +507,11 @@ void BM_UpdateText_RawFloor(benchmark::State& state) {
     sqlite3_stmt* update = raw.prepare("UPDATE clips SET text = ?, modified_at = ? WHERE id = ?");
     sqlite3_stmt* add =
         raw.prepare("INSERT INTO clips_fts(rowid, text) SELECT id, text FROM clips WHERE id = ?");
-    TextMaker maker;
+    RealisticCorpus corpus(9);
     int64_t id = 1;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::string text = maker.text(30);
+        const std::string text = corpus.clip();
         id = id % 100000 + 1;
         state.ResumeTiming();
         check(sqlite3_exec(raw.db, "BEGIN", nullptr, nullptr, nullptr), raw.db);

@@ -160,6 +160,9 @@ ClipStore::ClipStore(const fs::path& directory, base::Clock& clock)
     // application crash.
     exec("PRAGMA journal_mode = WAL;");
     exec("PRAGMA synchronous = NORMAL;");
+    // A page cache for the working set of a search at 100,000 clips (the index pages of the
+    // history and the full-text lists) instead of the default 2 MB.
+    exec("PRAGMA cache_size = -16384;");
     migrate();
     emptyTrash();
 }
@@ -321,10 +324,17 @@ void ClipStore::migrate() {
     plain(db_,
           "CREATE INDEX IF NOT EXISTS clips_snippets ON clips(folder_id, name COLLATE NOCASE) "
           "WHERE name IS NOT NULL AND deleted = 0;");
-    //   the snippets and pinned clips that head the full-text results;
+    //   the snippets and pinned clips that head the full-text results, and the matching
+    //   history clips looked up by id, each with every column the search reads: the columns
+    //   added by later versions sit behind the text in a row, so reading them from a long
+    //   clip's row means reading its overflow pages (4 microseconds a match at 100,000 clips);
+    plain(db_, "DROP INDEX IF EXISTS clips_marked;");
     plain(db_,
-          "CREATE INDEX IF NOT EXISTS clips_marked ON clips(created_at) "
+          "CREATE INDEX IF NOT EXISTS clips_marked_rows ON clips(created_at, pinned, name) "
           "WHERE deleted = 0 AND (name IS NOT NULL OR pinned = 1);");
+    plain(db_,
+          "CREATE INDEX IF NOT EXISTS clips_history_ids ON clips(id, created_at) "
+          "WHERE name IS NULL AND pinned = 0 AND deleted = 0;");
     //   the tag matches;
     plain(db_,
           "CREATE INDEX IF NOT EXISTS clips_tagged ON clips(created_at) "
@@ -332,6 +342,7 @@ void ClipStore::migrate() {
     //   sync and the archive import, which look every record up by uuid.
     plain(db_, "CREATE INDEX IF NOT EXISTS clips_uuid ON clips(uuid);");
     plain(db_, "CREATE INDEX IF NOT EXISTS folders_uuid ON folders(uuid);");
+    createQueryIndexes();
 }
 
 fs::path ClipStore::trashPath(int64_t id, const std::string& imagePath) const {

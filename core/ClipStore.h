@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -35,6 +36,10 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace core {
+
+namespace detail {
+struct Condition;
+}
 
 class ClipStore {
 public:
@@ -152,6 +157,48 @@ public:
     std::optional<ClipItem> clip(int64_t id);
     std::optional<ClipItem> clipByUuid(const std::string& uuid);
 
+    // ---- Scoped queries (no notification) -------------------------------------------------
+    //
+    // What a list narrowed to one scope and one type asks for, answered in one pass over the
+    // indexes instead of a wide search filtered afterwards.
+
+    // The classes of clip content a list can be narrowed to. A link is a clip whose text
+    // begins with "http://" or "https://" (exact case, untrimmed).
+    enum class ContentClass {
+        text,        // kind text, or a snippet; not a link
+        link,        // a link, whatever its kind
+        image,       // kind image, not from "Screenshot", image path absent or not ".gif"
+        gif,         // image path ending in ".gif" (any case), whatever its kind
+        screenshot,  // kind ocr, or source app "Screenshot"
+        file,        // kind file
+    };
+    // Whether a clip is of that class; the rule the scoped query applies in SQL.
+    static bool isOfClass(const ClipItem& item, ContentClass type);
+
+    struct ClipScope {
+        // Each set member narrows further; none set means every clip.
+        std::optional<std::set<int64_t>> folderIds;  // the clip's pinboard is one of these
+        std::optional<std::string> tag;              // the clip carries exactly this tag
+        std::optional<ClipKind> kind;                // the clip reads as this kind
+        std::optional<std::string> sourceApp;        // the clip's source app is exactly this
+        bool snippetsOnly = false;                   // the clip is a snippet
+        std::optional<ContentClass> type;
+    };
+    // The first `limit` clips of search(query, window) (for an empty query: every snippet,
+    // then fetchHistory(window)) that lie in `scope`, in that order. Equal to filtering the
+    // wide result whenever at most `window` clips match the query; with more matches the
+    // narrowed list may reach past the wide one's cut.
+    std::vector<ClipItem> searchScoped(const std::string& query, const ClipScope& scope, int window,
+                                       int limit);
+    // The first `limit` clips of fetchHistory(window) that lie in `scope`, in that order.
+    std::vector<ClipItem> fetchHistoryScoped(const ClipScope& scope, int window, int limit);
+    // The live and deleted clips with these ids, in the order of `ids`; ids that find no row
+    // are skipped (one statement for the whole list).
+    std::vector<ClipItem> clips(const std::vector<int64_t>& ids);
+    // Live clips per pinboard id (pinboards without clips are absent); clipCount(id) for every
+    // pinboard in one query.
+    std::map<int64_t, int64_t> folderClipCounts();
+
     // ---- Pinboards -------------------------------------------------------------------------
 
     // Live pinboards by name (ASCII letters without case).
@@ -163,6 +210,10 @@ public:
     // of spaces and tabs, empty levels skipped, names compared without case). A path without
     // any level, or a level that cannot be stored, yields an unsaved value with id 0.
     ClipFolder folder(const std::string& path);
+    // The same walk starting below the pinboard `under` (the top level when none), so a path
+    // typed inside a pinboard lands under that very pinboard, not under whichever pinboard its
+    // path text names first (two siblings can differ only in letter case).
+    ClipFolder folder(const std::string& path, std::optional<int64_t> under);
     void renameFolder(int64_t id, const std::string& name);
     void setFolderColor(int64_t id, const std::optional<std::string>& color);
     // False (and nothing changes) when the parent is the pinboard itself or a descendant.
@@ -246,6 +297,12 @@ private:
     // Steps the statement, reading each row as a ClipItem; always finalises it.
     std::vector<ClipItem> rows(sqlite3_stmt* statement);
     void migrate();
+    // The partial indexes behind the counts and the scoped queries (ClipStoreQueries.cpp).
+    void createQueryIndexes();
+    // Ids of the first `limit` clips among the first `window` of the history list that meet
+    // the condition.
+    std::vector<int64_t> historyIdsLocked(const detail::Condition& condition, int window,
+                                          int limit);
     void emptyTrash();
     std::filesystem::path trashPath(int64_t id, const std::string& imagePath) const;
 

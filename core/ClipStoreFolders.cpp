@@ -3,6 +3,7 @@
 //
 // Parent links are not checked by the schema, and remote records can set any parent, so
 // every walk over them remembers the ids it has seen and ends at a repeated one.
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/Text.h"
@@ -58,21 +59,29 @@ std::vector<ClipFolder> ClipStore::folders() {
 
 std::string ClipStore::path(const ClipFolder& folder) {
     Operation operation(*this);
-    const auto all = foldersLocked();
+    // By id (ids are unique, so the list's order does not matter), so that a deep chain costs
+    // one pass instead of one scan of the list per level.
+    struct Level {
+        std::string name;
+        std::optional<int64_t> parentId;
+    };
+    std::unordered_map<int64_t, Level> byId;
+    {
+        Statement statement(db_, "SELECT id, name, parent_id FROM folders WHERE deleted = 0");
+        while (statement.step() == SQLITE_ROW) {
+            Level level{statement.text(1).value_or(std::string()), std::nullopt};
+            if (!statement.isNull(2)) level.parentId = statement.integer(2);
+            byId.emplace(statement.integer(0), std::move(level));
+        }
+    }
     std::vector<const std::string*> names{&folder.name};
     std::unordered_set<int64_t> seen{folder.id};
     std::optional<int64_t> parent = folder.parentId;
     while (parent && seen.insert(*parent).second) {
-        const ClipFolder* found = nullptr;
-        for (const auto& candidate : all) {
-            if (candidate.id == *parent) {
-                found = &candidate;
-                break;
-            }
-        }
-        if (!found) break;
-        names.push_back(&found->name);
-        parent = found->parentId;
+        const auto found = byId.find(*parent);
+        if (found == byId.end()) break;
+        names.push_back(&found->second.name);
+        parent = found->second.parentId;
     }
     std::string joined;
     for (auto it = names.rbegin(); it != names.rend(); ++it) {
@@ -83,11 +92,15 @@ std::string ClipStore::path(const ClipFolder& folder) {
 }
 
 ClipFolder ClipStore::folder(const std::string& path) {
+    return folder(path, std::nullopt);
+}
+
+ClipFolder ClipStore::folder(const std::string& path, std::optional<int64_t> under) {
     Operation operation(*this);
     ClipFolder unsaved;
     unsaved.name = detail::storedText(path);
     std::optional<ClipFolder> result;
-    std::optional<int64_t> parent;
+    std::optional<int64_t> parent = under;
     for (const std::string& level : pathLevels(detail::storedText(path))) {
         const std::string folded = base::text::caseFold(level);
         std::optional<ClipFolder> match;
@@ -181,16 +194,24 @@ void ClipStore::deleteFolder(int64_t id) {
 }
 
 std::set<int64_t> ClipStore::descendantIdsLocked(int64_t id) {
-    const auto all = foldersLocked();
+    // The children of each live pinboard, gathered in one pass: the walk then visits each
+    // pinboard once however deep the tree. (The set it yields does not depend on the order.)
+    std::unordered_map<int64_t, std::vector<int64_t>> children;
+    {
+        Statement statement(
+            db_, "SELECT id, parent_id FROM folders WHERE deleted = 0 AND parent_id IS NOT NULL");
+        while (statement.step() == SQLITE_ROW)
+            children[statement.integer(1)].push_back(statement.integer(0));
+    }
     std::set<int64_t> result{id};
     std::vector<int64_t> stack{id};
     while (!stack.empty()) {
         const int64_t current = stack.back();
         stack.pop_back();
-        for (const auto& folder : all) {
-            if (folder.parentId == current && result.insert(folder.id).second) {
-                stack.push_back(folder.id);
-            }
+        const auto found = children.find(current);
+        if (found == children.end()) continue;
+        for (int64_t child : found->second) {
+            if (result.insert(child).second) stack.push_back(child);
         }
     }
     return result;
@@ -210,8 +231,15 @@ int64_t ClipStore::clipCount(int64_t folderId) {
 
 int64_t ClipStore::subtreeClipCount(int64_t folderId) {
     Operation operation(*this);
+    const std::set<int64_t> ids = descendantIdsLocked(folderId);
+    // One count per pinboard in one statement, instead of one statement per pinboard.
+    Statement statement(db_,
+                        "SELECT folder_id, COUNT(*) FROM clips WHERE folder_id IS NOT NULL AND "
+                        "deleted = 0 GROUP BY folder_id");
     int64_t total = 0;
-    for (int64_t id : descendantIdsLocked(folderId)) total += clipCount(id);
+    while (statement.step() == SQLITE_ROW) {
+        if (ids.count(statement.integer(0))) total += statement.integer(1);
+    }
     return total;
 }
 

@@ -34,22 +34,42 @@ std::vector<std::string> splitTags(const std::string& joined) {
     return tags;
 }
 
+// A query pasted from a page (hundreds of words, or one word repeated for kilobytes) would
+// otherwise cost the index one list merge per word at every keystroke: the words after the
+// first kMaxQueryWords distinct ones, and the bytes of a word beyond kMaxWordBytes, are left
+// out of the full-text part. Typed queries stay far below both.
+constexpr size_t kMaxQueryWords = 32;
+constexpr size_t kMaxWordBytes = 128;
+
+std::string_view cutAtCharacter(std::string_view word, size_t bytes) {
+    if (word.size() <= bytes) return word;
+    size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(word[end]) & 0xC0) == 0x80) --end;
+    return word.substr(0, end);
+}
+
 // Each space-separated piece becomes a quoted FTS5 string with a prefix mark, so that every
-// operator word, column filter or bracket inside the query stays literal text.
+// operator word, column filter or bracket inside the query stays literal text. A repeated
+// piece adds nothing to the match (all pieces must occur) and is written once.
 std::string matchExpression(std::string_view query) {
     std::string expression;
+    std::unordered_set<std::string_view> seen;
     size_t start = 0;
-    while (start <= query.size()) {
+    while (start <= query.size() && seen.size() < kMaxQueryWords) {
         size_t space = query.find(' ', start);
         if (space == std::string_view::npos) space = query.size();
         if (space > start) {
-            if (!expression.empty()) expression += ' ';
-            expression += '"';
-            for (char c : query.substr(start, space - start)) {
-                if (c == '"') expression += '"';
-                expression += c;
+            const std::string_view piece =
+                cutAtCharacter(query.substr(start, space - start), kMaxWordBytes);
+            if (!piece.empty() && seen.insert(piece).second) {
+                if (!expression.empty()) expression += ' ';
+                expression += '"';
+                for (char c : piece) {
+                    if (c == '"') expression += '"';
+                    expression += c;
+                }
+                expression += "\"*";
             }
-            expression += "\"*";
         }
         start = space + 1;
     }
@@ -170,17 +190,21 @@ std::optional<ClipItem> ClipStore::snippetForKeyword(const std::string& keyword)
 // first, then pinned clips, then the newest. The plain statement for it joins every match
 // with its row and sorts them all by creation time, which costs tens of milliseconds for a
 // common word at 100,000 clips and runs at every keystroke. Instead:
-//   1. The index streams the ids of the matches, newest id first, up to kMatchWindow of them.
-//      All matches with an id at or above the lowest one read are then known; when fewer
-//      came, all matches are.
+//   1. One full-text statement streams the ids of the matches, newest id first; it is read
+//      as far as needed and never asked again. (Asking the index about one id costs as much
+//      as streaming every match of a long prefix: the index merges the lists of all the words
+//      that begin with it at each new question.) The first kMatchWindow ids are read at once;
+//      when fewer came, all matches are known.
 //   2. Snippets and pinned clips (few) and, when all matches are known, the matching history
 //      clips are looked up by id and sorted. Otherwise the matches are common, and the history
 //      index is walked newest first until enough of its clips are among the matches; a clip
-//      older than the window (by id) whose time says it is newer (a repeated copy, a clip from
-//      sync or an import) is tested against the index by its id.
+//      older (by id) than the ids read so far, whose time says it is newer (a clip from sync),
+//      reads the stream on down to it.
 // The result is the one the full sort gives (clips with equal times may come in either order).
 namespace {
 constexpr int64_t kMatchWindow = 2000;
+// Up to this many full-text matches, a scoped search reads the matching rows by id.
+constexpr size_t kFewMatches = 4000;
 
 struct Hit {
     int64_t id;
@@ -197,38 +221,53 @@ std::string idList(const std::vector<int64_t>& ids) {
     }
     return text;
 }
+
+// The ids of the matches, newest first, read on demand from one statement.
+class MatchStream {
+public:
+    MatchStream(sqlite3* db, const std::string& expression)
+        : statement_(db,
+                     "SELECT rowid FROM clips_fts WHERE clips_fts MATCH ? ORDER BY rowid DESC") {
+        statement_.bind(1, std::string_view(expression));
+    }
+    // Reads until `count` ids are known or the matches end.
+    void readUpTo(size_t count) {
+        while (!done_ && ids_.size() < count) next();
+    }
+    bool contains(int64_t id) {
+        while (!done_ && (ids_.empty() || ids_.back() > id)) next();
+        return std::binary_search(ids_.begin(), ids_.end(), id, std::greater<int64_t>());
+    }
+    bool complete() const { return done_; }
+    bool failed() const { return failed_; }
+    const std::vector<int64_t>& ids() const { return ids_; }
+
+private:
+    void next() {
+        const int rc = statement_.step();
+        if (rc == SQLITE_ROW) {
+            ids_.push_back(statement_.integer(0));
+            return;
+        }
+        done_ = true;
+        failed_ = rc != SQLITE_DONE;
+    }
+    Statement statement_;
+    std::vector<int64_t> ids_;
+    bool done_ = false;
+    bool failed_ = false;
+};
 }  // namespace
 
 std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, int limit) {
     if (limit == 0) return {};
     const size_t wanted = limit < 0 ? SIZE_MAX : static_cast<size_t>(limit);
 
-    std::vector<int64_t> window;  // newest id first
-    bool complete = true;
-    {
-        Statement matches(
-            db_, "SELECT rowid FROM clips_fts WHERE clips_fts MATCH ? ORDER BY rowid DESC LIMIT " +
-                     sqlNumber(kMatchWindow));
-        matches.bind(1, std::string_view(expression));
-        int rc;
-        while ((rc = matches.step()) == SQLITE_ROW) window.push_back(matches.integer(0));
-        if (rc != SQLITE_DONE) return {};  // a failing statement empties the full-text part
-        complete = static_cast<int64_t>(window.size()) < kMatchWindow;
-    }
-    if (window.empty()) return {};
-    const int64_t lowest = window.back();
+    MatchStream matches(db_, expression);
+    matches.readUpTo(kMatchWindow);
+    // A failing statement empties the full-text part, also when it fails further down.
+    if (matches.failed() || matches.ids().empty()) return {};
 
-    // Whether a clip matches: by the window, or, below it, by the index itself.
-    Statement probe(db_, "SELECT 1 FROM clips_fts WHERE clips_fts MATCH ? AND rowid = ?");
-    auto matches = [&](int64_t id) {
-        if (id >= lowest || complete) {
-            return std::binary_search(window.begin(), window.end(), id, std::greater<int64_t>());
-        }
-        sqlite3_reset(probe.get());
-        probe.bind(1, std::string_view(expression));
-        probe.bind(2, id);
-        return probe.step() == SQLITE_ROW;
-    };
     auto byOrder = [](const Hit& a, const Hit& b) {
         if (a.snippet != b.snippet) return a.snippet;
         if (a.pinned != b.pinned) return a.pinned;
@@ -240,21 +279,29 @@ std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, i
         Statement marked(db_,
                          "SELECT id, name IS NOT NULL, pinned, created_at FROM clips "
                          "WHERE deleted = 0 AND (name IS NOT NULL OR pinned = 1)");
+        std::vector<Hit> candidates;
         while (marked.step() == SQLITE_ROW) {
-            const int64_t id = marked.integer(0);
-            if (matches(id))
-                hits.push_back(
-                    {id, marked.integer(1) == 1, marked.integer(2) == 1, marked.real(3)});
+            candidates.push_back({marked.integer(0), marked.integer(1) == 1, marked.integer(2) == 1,
+                                  marked.real(3)});
+        }
+        // Newest id first, so that the stream is read down once.
+        std::sort(candidates.begin(), candidates.end(),
+                  [](const Hit& a, const Hit& b) { return a.id > b.id; });
+        for (const Hit& candidate : candidates) {
+            if (matches.contains(candidate.id)) hits.push_back(candidate);
         }
     }
+    if (matches.failed()) return {};
     std::stable_sort(hits.begin(), hits.end(), byOrder);
     if (hits.size() > wanted) hits.resize(wanted);
 
     const std::string history = "deleted = 0 AND name IS NULL AND pinned = 0";
-    if (hits.size() < wanted && complete) {
-        // By row id: an index walk here would visit every history clip.
-        Statement found(db_, "SELECT id, created_at FROM clips NOT INDEXED WHERE id IN (" +
-                                 idList(window) + ") AND " + history);
+    if (hits.size() < wanted && matches.complete()) {
+        // By id, in the index that holds their times.
+        Statement found(db_,
+                        "SELECT id, created_at FROM clips INDEXED BY clips_history_ids WHERE id "
+                        "IN (" +
+                            idList(matches.ids()) + ") AND " + history);
         std::vector<Hit> recent;
         while (found.step() == SQLITE_ROW)
             recent.push_back({found.integer(0), false, false, found.real(1)});
@@ -268,8 +315,9 @@ std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, i
             db_, "SELECT id, created_at FROM clips WHERE " + history + " ORDER BY created_at DESC");
         while (hits.size() < wanted && walk.step() == SQLITE_ROW) {
             const int64_t id = walk.integer(0);
-            if (matches(id)) hits.push_back({id, false, false, walk.real(1)});
+            if (matches.contains(id)) hits.push_back({id, false, false, walk.real(1)});
         }
+        if (matches.failed()) return {};
     }
     if (hits.empty()) return {};
 
@@ -312,13 +360,18 @@ std::vector<ClipItem> ClipStore::search(const std::string& rawQuery, int limit) 
     // Both later parts put what they add at the front, one clip at a time; collect in
     // reverse and splice once instead of inserting at the front of a vector repeatedly.
     const std::string lowered = base::text::toLower(query);
+    // A text holds the query only if its lower-cased composed form is at least as long as the
+    // query's; lower-casing and composing each make a UTF-8 text at most three times longer.
+    // So a long pasted query skips the normalisation of every snippet name, which is what it
+    // costs.
+    const size_t composedQuery = base::text::nfc(lowered).size();
+    auto holdsQuery = [&](const std::optional<std::string>& text) {
+        if (!text || text->size() * 9 < composedQuery) return false;
+        return base::text::containsCanonical(base::text::toLower(*text), lowered);
+    };
     std::vector<ClipItem> front;
     for (auto& snippet : fetchSnippetsLocked()) {
-        const bool matches =
-            (snippet.name &&
-             base::text::containsCanonical(base::text::toLower(*snippet.name), lowered)) ||
-            (snippet.keyword &&
-             base::text::containsCanonical(base::text::toLower(*snippet.keyword), lowered));
+        const bool matches = holdsQuery(snippet.name) || holdsQuery(snippet.keyword);
         if (matches && ids.insert(snippet.id).second) front.push_back(std::move(snippet));
     }
 
@@ -414,6 +467,371 @@ int64_t ClipStore::capturedTodayCount() {
     Statement statement(db_, "SELECT COUNT(*) FROM clips WHERE created_at >= " +
                                  sqlNumber(start / 1000.0) + " AND deleted = 0");
     return statement.step() == SQLITE_ROW ? statement.integer(0) : 0;
+}
+
+// ---- Scoped queries -----------------------------------------------------------------------
+
+// A piece of WHERE clause over one clips row, with the texts it binds in order.
+struct detail::Condition {
+    std::string sql = "1";
+    std::vector<std::string> binds;
+
+    void add(const std::string& term) { sql = sql == "1" ? term : sql + " AND " + term; }
+    // Binds this condition's texts from parameter `first` on; returns the next free index.
+    int bindTo(detail::Statement& statement, int first) const {
+        for (const auto& text : binds) statement.bind(first++, std::string_view(text));
+        return first;
+    }
+};
+
+using detail::Condition;
+
+namespace {
+
+// The row reader turns every kind it does not know into text, so "reads as text" is every
+// stored kind but the other three.
+// A column named with a leading "+" keeps SQLite from choosing an index for that term.
+std::string readsAsKind(ClipKind kind, const char* mark = "") {
+    if (kind == ClipKind::text) return std::string(mark) + "kind NOT IN ('image', 'ocr', 'file')";
+    return std::string(mark) + "kind = '" + std::string(rawValue(kind)) + "'";
+}
+
+// Stored texts are valid UTF-8 without NUL (they are written so), so comparing the first
+// characters here is the byte comparison the item rule makes.
+constexpr const char* kIsLink =
+    "(substr(text, 1, 7) = 'http://' OR substr(text, 1, 8) = 'https://')";
+constexpr const char* kGifPath =
+    "(image_path IS NOT NULL AND lower(substr(image_path, -4)) = '.gif')";
+
+std::string classCondition(ClipStore::ContentClass type) {
+    using C = ClipStore::ContentClass;
+    switch (type) {
+        case C::text:
+            return "((" + readsAsKind(ClipKind::text, "+") + " OR name IS NOT NULL) AND NOT " +
+                   kIsLink + ")";
+        case C::link:
+            return kIsLink;
+        case C::image:
+            return std::string(
+                       "(+kind = 'image' AND (source_app IS NULL OR +source_app <> "
+                       "'Screenshot') AND NOT ") +
+                   kGifPath + ")";
+        case C::gif:
+            return kGifPath;
+        case C::screenshot:
+            return "(+kind = 'ocr' OR +source_app = 'Screenshot')";
+        case C::file:
+            return "+kind = 'file'";
+    }
+    return "0";
+}
+
+// With `narrowing`, the scope's terms may lead SQLite to the scope's own index; otherwise the
+// statement keeps the index its other terms and its order choose. The type's terms never
+// choose an index: every type is common somewhere.
+Condition scopeCondition(const ClipStore::ClipScope& scope, bool narrowing) {
+    Condition condition;
+    const std::string mark = narrowing ? "" : "+";
+    if (scope.folderIds) {
+        std::string list;
+        for (int64_t id : *scope.folderIds) {
+            if (!list.empty()) list += ',';
+            list += sqlNumber(id);
+        }
+        condition.add(list.empty() ? "0" : mark + "folder_id IN (" + list + ")");
+    }
+    if (scope.tag) {
+        // Tags are stored joined with commas, so a tag never holds one, nor is it empty.
+        if (scope.tag->empty() || scope.tag->find(',') != std::string::npos) {
+            condition.add("0");
+        } else {
+            condition.add(mark + "tags IS NOT NULL AND instr(',' || tags || ',', ?) > 0");
+            condition.binds.push_back("," + *scope.tag + ",");
+        }
+    }
+    if (scope.kind) condition.add(readsAsKind(*scope.kind, mark.c_str()));
+    if (scope.sourceApp) {
+        condition.add(mark + "source_app = ?");
+        condition.binds.push_back(*scope.sourceApp);
+    }
+    if (scope.snippetsOnly) condition.add(mark + "name IS NOT NULL");
+    if (scope.type) condition.add(classCondition(*scope.type));
+    return condition;
+}
+
+bool endsWithGif(const std::optional<std::string>& path) {
+    if (!path) return false;
+    const std::string lowered = base::text::toLower(*path);
+    return lowered.size() >= 4 && lowered.compare(lowered.size() - 4, 4, ".gif") == 0;
+}
+
+}  // namespace
+
+bool ClipStore::isOfClass(const ClipItem& item, ContentClass type) {
+    const bool link = item.text.rfind("http://", 0) == 0 || item.text.rfind("https://", 0) == 0;
+    switch (type) {
+        case ContentClass::text:
+            return (item.kind == ClipKind::text || item.name) && !link;
+        case ContentClass::link:
+            return link;
+        case ContentClass::image:
+            return item.kind == ClipKind::image && item.sourceApp != "Screenshot" &&
+                   !endsWithGif(item.imagePath);
+        case ContentClass::gif:
+            return endsWithGif(item.imagePath);
+        case ContentClass::screenshot:
+            return item.kind == ClipKind::ocr || item.sourceApp == "Screenshot";
+        case ContentClass::file:
+            return item.kind == ClipKind::file;
+    }
+    return false;
+}
+
+std::vector<ClipItem> ClipStore::clips(const std::vector<int64_t>& ids) {
+    Operation operation(*this);
+    if (ids.empty()) return {};
+    Statement statement(
+        db_, std::string("SELECT ") + kColumns + " FROM clips WHERE id IN (" + idList(ids) + ")");
+    std::vector<ClipItem> found = rows(statement.release());
+    std::unordered_map<int64_t, size_t> byId;
+    for (size_t i = 0; i < found.size(); ++i) byId.emplace(found[i].id, i);
+    std::unordered_map<int64_t, int> remaining;
+    for (int64_t id : ids) ++remaining[id];
+    std::vector<ClipItem> result;
+    result.reserve(ids.size());
+    for (int64_t id : ids) {
+        auto it = byId.find(id);
+        if (it == byId.end()) continue;
+        // The last request for a row takes it; earlier repeats copy it.
+        if (--remaining[id] == 0)
+            result.push_back(std::move(found[it->second]));
+        else
+            result.push_back(found[it->second]);
+    }
+    return result;
+}
+
+// The window counts history clips whether or not they are in the scope, as the wide list's
+// limit does.
+std::vector<int64_t> ClipStore::historyIdsLocked(const Condition& condition, int window,
+                                                 int limit) {
+    std::vector<int64_t> ids;
+    if (limit <= 0 || window == 0) return ids;
+    Statement history(db_, "SELECT id, (" + condition.sql +
+                               ") FROM clips WHERE name IS NULL AND deleted = 0 ORDER BY pinned "
+                               "DESC, created_at DESC LIMIT " +
+                               sqlNumber(static_cast<int64_t>(window)));
+    condition.bindTo(history, 1);
+    while (static_cast<int>(ids.size()) < limit && history.step() == SQLITE_ROW) {
+        if (history.integer(1) == 1) ids.push_back(history.integer(0));
+    }
+    return ids;
+}
+
+std::vector<ClipItem> ClipStore::fetchHistoryScoped(const ClipScope& scope, int window, int limit) {
+    Operation operation(*this);
+    const Condition condition = scopeCondition(scope, false);
+    return clips(historyIdsLocked(condition, window, limit));
+}
+
+std::map<int64_t, int64_t> ClipStore::folderClipCounts() {
+    Operation operation(*this);
+    Statement statement(db_,
+                        "SELECT folder_id, COUNT(*) FROM clips WHERE deleted = 0 AND folder_id IS "
+                        "NOT NULL GROUP BY folder_id");
+    std::map<int64_t, int64_t> counts;
+    while (statement.step() == SQLITE_ROW) counts[statement.integer(0)] = statement.integer(1);
+    return counts;
+}
+
+// The search's three parts (the full-text matches, then in front of them the snippets whose
+// name or keyword holds the query and the clips whose tags do), each narrowed to the scope in
+// SQL. Where the wide search walks the history and asks the index about each clip older than
+// its match window (slow for the first letters typed), this reads every match id of the index
+// once, so that each part and the dedupe between them is a look-up in memory, and it stops as
+// soon as `limit` clips are found.
+std::vector<ClipItem> ClipStore::searchScoped(const std::string& rawQuery, const ClipScope& scope,
+                                              int window, int limit) {
+    Operation operation(*this);
+    if (limit <= 0 || window == 0) return {};
+    const size_t wanted = static_cast<size_t>(limit);
+    const Condition condition = scopeCondition(scope, false);
+    const Condition narrowing = scopeCondition(scope, true);
+    // Scopes that an index narrows: pinboards, tags, apps, a kind other than text.
+    const bool selective = scope.folderIds || scope.tag || scope.sourceApp ||
+                           (scope.kind && *scope.kind != ClipKind::text);
+    std::vector<int64_t> ids;
+
+    if (rawQuery.empty()) {
+        {
+            Statement snippets(
+                db_, "SELECT id FROM clips WHERE name IS NOT NULL AND deleted = 0 AND (" +
+                         condition.sql + ") ORDER BY folder_id, name COLLATE NOCASE LIMIT " +
+                         sqlNumber(static_cast<int64_t>(limit)));
+            condition.bindTo(snippets, 1);
+            while (snippets.step() == SQLITE_ROW) ids.push_back(snippets.integer(0));
+        }
+        if (ids.size() < wanted && !scope.snippetsOnly) {
+            for (const auto& id :
+                 historyIdsLocked(condition, window, limit - static_cast<int>(ids.size())))
+                ids.push_back(id);
+        }
+        return clips(ids);
+    }
+
+    const std::string query = detail::storedText(rawQuery);
+    const std::string expression = matchExpression(query);
+
+    // Every match of the index, ascending.
+    std::vector<int64_t> matched;
+    bool indexAnswered = false;
+    if (!expression.empty()) {
+        Statement matches(db_,
+                          "SELECT rowid FROM clips_fts WHERE clips_fts MATCH ? ORDER BY rowid");
+        matches.bind(1, std::string_view(expression));
+        int rc;
+        while ((rc = matches.step()) == SQLITE_ROW) matched.push_back(matches.integer(0));
+        indexAnswered = rc == SQLITE_DONE;
+        if (!indexAnswered) matched.clear();  // a failing statement empties the full-text part
+    }
+    auto isMatch = [&](int64_t id) {
+        return std::binary_search(matched.begin(), matched.end(), id);
+    };
+
+    // Front: snippets by name or keyword, then tag matches; each put in front of the earlier
+    // ones, so they are collected in order and reversed once. A clip among the full-text
+    // matches stays in its full-text place.
+    std::vector<int64_t> front;
+    std::unordered_set<int64_t> inFront;
+    const std::string lowered = base::text::toLower(query);
+    {
+        Statement snippets(db_, std::string("SELECT ") + kColumns +
+                                    " FROM clips WHERE name IS NOT NULL AND deleted = 0 AND (" +
+                                    condition.sql + ") ORDER BY folder_id, name COLLATE NOCASE");
+        condition.bindTo(snippets, 1);
+        for (const auto& snippet : rows(snippets.release())) {
+            const bool hit =
+                (snippet.name &&
+                 base::text::containsCanonical(base::text::toLower(*snippet.name), lowered)) ||
+                (snippet.keyword &&
+                 base::text::containsCanonical(base::text::toLower(*snippet.keyword), lowered));
+            if (hit && !isMatch(snippet.id) && inFront.insert(snippet.id).second)
+                front.push_back(snippet.id);
+        }
+    }
+    std::string_view tag(lowered);
+    if (!tag.empty() && tag.front() == '#') tag.remove_prefix(1);
+    if (!tag.empty()) {
+        Statement tagged(db_,
+                         "SELECT id FROM clips WHERE tags IS NOT NULL AND tags LIKE ? AND "
+                         "deleted = 0 AND (" +
+                             condition.sql + ") ORDER BY created_at DESC LIMIT " +
+                             sqlNumber(static_cast<int64_t>(window)));
+        tagged.bind(1, std::string_view("%" + std::string(tag) + "%"));
+        condition.bindTo(tagged, 2);
+        while (tagged.step() == SQLITE_ROW) {
+            const int64_t id = tagged.integer(0);
+            if (!isMatch(id) && inFront.insert(id).second) front.push_back(id);
+        }
+    }
+    std::reverse(front.begin(), front.end());
+    ids = std::move(front);
+
+    if (ids.size() < wanted && !matched.empty()) {
+        auto byOrder = [](const Hit& a, const Hit& b) {
+            if (a.snippet != b.snippet) return a.snippet;
+            if (a.pinned != b.pinned) return a.pinned;
+            return a.createdAt > b.createdAt;
+        };
+        std::vector<Hit> marked;
+        {
+            Statement statement(db_,
+                                "SELECT id, name IS NOT NULL, pinned, created_at FROM clips WHERE "
+                                "deleted = 0 AND (name IS NOT NULL OR pinned = 1) AND (" +
+                                    condition.sql + ")");
+            condition.bindTo(statement, 1);
+            while (statement.step() == SQLITE_ROW) {
+                const int64_t id = statement.integer(0);
+                if (isMatch(id))
+                    marked.push_back({id, statement.integer(1) == 1, statement.integer(2) == 1,
+                                      statement.real(3)});
+            }
+        }
+        std::stable_sort(marked.begin(), marked.end(), byOrder);
+        for (const Hit& hit : marked) {
+            if (ids.size() >= wanted) break;
+            ids.push_back(hit.id);
+        }
+        const std::string history =
+            "deleted = 0 AND name IS NULL AND pinned = 0 AND (" + condition.sql + ")";
+        if (ids.size() < wanted && scope.snippetsOnly) {
+            // Snippets are never history clips: the scope ends with the marked ones.
+        } else if (ids.size() < wanted && matched.size() <= kFewMatches) {
+            // Few matches: read just those rows, by id.
+            Statement found(db_, "SELECT id, created_at FROM clips NOT INDEXED WHERE id IN (" +
+                                     idList(matched) + ") AND " + history);
+            condition.bindTo(found, 1);
+            std::vector<Hit> recent;
+            while (found.step() == SQLITE_ROW)
+                recent.push_back({found.integer(0), false, false, found.real(1)});
+            std::stable_sort(recent.begin(), recent.end(), byOrder);
+            for (const Hit& hit : recent) {
+                if (ids.size() >= wanted) break;
+                ids.push_back(hit.id);
+            }
+        } else if (ids.size() < wanted && selective) {
+            // Many matches in a narrow scope: the scope's own index finds its clips, which are
+            // then sorted (a walk of the whole history would look up every row on the way).
+            Statement found(db_,
+                            "SELECT id, created_at FROM clips WHERE deleted = 0 AND +name IS NULL "
+                            "AND +pinned = 0 AND (" +
+                                narrowing.sql + ")");
+            narrowing.bindTo(found, 1);
+            std::vector<Hit> recent;
+            while (found.step() == SQLITE_ROW) {
+                const int64_t id = found.integer(0);
+                if (isMatch(id)) recent.push_back({id, false, false, found.real(1)});
+            }
+            std::stable_sort(recent.begin(), recent.end(), byOrder);
+            for (const Hit& hit : recent) {
+                if (ids.size() >= wanted) break;
+                ids.push_back(hit.id);
+            }
+        } else if (ids.size() < wanted) {
+            // Many matches in a wide scope: the history newest first, until enough of its
+            // clips match.
+            Statement walk(db_,
+                           "SELECT id FROM clips WHERE " + history + " ORDER BY created_at DESC");
+            condition.bindTo(walk, 1);
+            while (ids.size() < wanted && walk.step() == SQLITE_ROW) {
+                const int64_t id = walk.integer(0);
+                if (isMatch(id)) ids.push_back(id);
+            }
+        }
+    }
+    if (ids.size() > wanted) ids.resize(wanted);
+    return clips(ids);
+}
+
+void ClipStore::createQueryIndexes() {
+    // Partial indexes that hold every column their reads need, so that none of them visits
+    // the table's rows:
+    //   the tag counts (deleted clips included, as the counts want);
+    //   the kind counts and the kind scope;
+    //   the source-app counts;
+    //   the pinboard counts and the pinboard scope.
+    for (const char* sql : {
+             "CREATE INDEX IF NOT EXISTS clips_tag_rows ON clips(tags) WHERE tags IS NOT NULL;",
+             "CREATE INDEX IF NOT EXISTS clips_kinds ON clips(kind) WHERE deleted = 0;",
+             "CREATE INDEX IF NOT EXISTS clips_apps ON clips(source_app, source_bundle_id) "
+             "WHERE deleted = 0 AND source_app IS NOT NULL;",
+             "CREATE INDEX IF NOT EXISTS clips_folders ON clips(folder_id, created_at) "
+             "WHERE deleted = 0 AND folder_id IS NOT NULL;",
+         }) {
+        // On a schema whose ladder stopped early a column may be missing; the index then
+        // waits for the next start, as the other partial indexes do.
+        if (db_) sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    }
 }
 
 }  // namespace core

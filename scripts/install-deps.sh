@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain, and the layer and format checks of the test command
   g++ cmake ninja-build pkg-config git python3 clang-format
+  # the fuzz targets: clang with its sanitizer and libFuzzer runtimes
+  clang libclang-rt-14-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # base and core
@@ -21,6 +23,8 @@ packages=(
   libatspi2.0-dev libtesseract-dev libleptonica-dev tesseract-ocr-eng libzxing-dev
   # X11 and session services for tests
   xvfb xauth x11-utils openbox dbus dbus-x11 at-spi2-core
+  # a system tray host under Xvfb for the tray icon's tests
+  trayer
   # fonts so that offscreen and Xvfb renders show text
   fonts-dejavu-core fonts-wqy-microhei
   # icon theme the UI kit maps its symbol names to

@@ -5,6 +5,8 @@
 
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/NotificationCenter.h"
 #include "base/Text.h"
@@ -18,6 +20,7 @@ struct State {
     core::ClipStore* store = nullptr;
     platform::Workspace* workspace = nullptr;
     std::optional<std::vector<core::ClipFolder>> folderCache;
+    std::unordered_map<int64_t, std::size_t> folderIndex;  // id -> first place in folderCache
     std::optional<base::NotificationCenter::Token> cacheObserver;
     std::map<std::string, std::optional<QImage>> iconCache;
     std::map<std::string, CardStyle::Thumbnail> imageCache;
@@ -35,15 +38,21 @@ const std::vector<core::ClipFolder>& loadedFolders() {
     if (!s.folderCache) {
         // Nothing installed (a view drawn outside the program): no pinboards to name.
         s.folderCache = s.store ? s.store->folders() : std::vector<core::ClipFolder>{};
+        s.folderIndex.clear();
+        for (std::size_t i = 0; i < s.folderCache->size(); ++i)
+            s.folderIndex.emplace((*s.folderCache)[i].id, i);
         ++s.folderLoads;
     }
     return *s.folderCache;
 }
 
+// `folders` is the list loadedFolders() returned; looked up through its index, so that a path
+// walk up a deep chain costs one step per level.
 const core::ClipFolder* folderById(const std::vector<core::ClipFolder>& folders, int64_t id) {
-    for (const auto& f : folders)
-        if (f.id == id) return &f;
-    return nullptr;
+    const auto& index = state().folderIndex;
+    const auto found = index.find(id);
+    if (found == index.end() || found->second >= folders.size()) return nullptr;
+    return &folders[found->second];
 }
 
 std::optional<kit::Color> namedColor(const std::optional<std::string>& name) {
@@ -89,19 +98,19 @@ kit::Color CardStyle::cardBody() {
 
 std::string CardStyle::path(const core::ClipFolder& folder) {
     const auto& folders = loadedFolders();
-    std::vector<std::string> names{folder.name};
-    std::set<int64_t> seen{folder.id};
+    std::vector<const std::string*> names{&folder.name};  // from the pinboard up
+    std::unordered_set<int64_t> seen{folder.id};
     std::optional<int64_t> parent = folder.parentId;
     while (parent && seen.insert(*parent).second) {
         const core::ClipFolder* up = folderById(folders, *parent);
         if (!up) break;
-        names.insert(names.begin(), up->name);
+        names.push_back(&up->name);
         parent = up->parentId;
     }
     std::string joined;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i) joined += '/';
-        joined += names[i];
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        if (!joined.empty()) joined += '/';
+        joined += **it;
     }
     return joined;
 }

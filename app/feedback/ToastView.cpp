@@ -19,7 +19,6 @@ namespace {
 constexpr double kCorner = 16;
 constexpr double kIcon = 46;
 constexpr double kPadX = 14;
-constexpr double kPadY = 12;
 constexpr double kSpacing = 12;
 
 QColor withAlpha(QColor color, double alpha) {

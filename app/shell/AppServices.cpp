@@ -15,12 +15,20 @@
 #include "app/feedback/HUD.h"
 #include "app/feedback/HudWindow.h"
 #include "app/kit/FloatingPanel.h"
+#include "app/panels/CaretPicker.h"
+#include "app/panels/CaretPickerView.h"
+#include "app/panels/DoubleTapCommandMonitor.h"
+#include "app/panels/EditPanel.h"
+#include "app/panels/FloatingPill.h"
+#include "app/panels/TagPanel.h"
 #include "app/paste/ClipboardText.h"
 #include "app/paste/PasteService.h"
 #include "app/paste/StackManager.h"
 #include "app/settings/AppDefaults.h"
 #include "app/settings/AppSettings.h"
 #include "app/shell/HotKeyCenter.h"
+#include "app/tour/Onboarding.h"
+#include "app/tour/TourModel.h"
 #include "base/Clock.h"
 #include "base/Executor.h"
 #include "base/NotificationCenter.h"
@@ -55,6 +63,10 @@ public:
 
 }  // namespace
 
+struct AppServices::TourServices {
+    TourModel::Services services;
+};
+
 AppServices::AppServices() : store_(core::ClipStore::shared()) {
     // 1. The store: its first use creates the data folder and opens the database (a database
     //    that cannot be opened ends the process there).
@@ -76,6 +88,12 @@ AppServices::~AppServices() {
     // Only tests get here. Uninstall before the services go, in the reverse order of building.
     core::Placeholders::clipboardProvider = nullptr;
     if (desktopStarted()) {
+        Onboarding::install(nullptr);
+        EditPanelController::install(nullptr);
+        TagPanelController::install(nullptr);
+        FloatingPillController::install(nullptr);
+        DoubleTapCommandMonitor::install(nullptr);
+        CaretPickerController::install(nullptr);
         SnippetImport::install(nullptr);
         StowboxTransfer::install(nullptr);
         KeywordExpander::install(nullptr);
@@ -171,6 +189,24 @@ void AppServices::startDesktop() {
     StowboxTransfer::install(transfer_.get());
     snippetImport_ = std::make_unique<SnippetImport>(store_, *filePicker_);
     SnippetImport::install(snippetImport_.get());
+
+    // The quick panels. The palette's hooks in them are filled by the application's seam.
+    caretClicks_ = keyMonitorHub_->channel();
+    caretPicker_ = std::make_unique<CaretPickerController>(
+        store_, *paste_, *focusTracker_, *workspace_, *settings_, caretClicks_.get());
+    CaretPickerController::install(caretPicker_.get());
+    doubleTap_ = std::make_unique<DoubleTapCommandMonitor>(*doubleTapKeys_, clock());
+    DoubleTapCommandMonitor::install(doubleTap_.get());
+    pill_ = std::make_unique<FloatingPillController>(store_, *paste_, *settings_, *mainExecutor_);
+    FloatingPillController::install(pill_.get());
+    tagPanel_ = std::make_unique<TagPanelController>(store_, *scheduler_, *settings_);
+    TagPanelController::install(tagPanel_.get());
+    editPanel_ = std::make_unique<EditPanelController>(store_, *settings_);
+    EditPanelController::install(editPanel_.get());
+    tour_ = std::make_unique<TourServices>(TourServices{
+        TourModel::Services{base::NotificationCenter::defaultCenter(), *mainExecutor_, *scheduler_,
+                            *keySender_, defaults(), store_, *settings_}});
+    Onboarding::install(&tour_->services);
 }
 
 ClipboardWatcher::Services AppServices::watcherServices() const {

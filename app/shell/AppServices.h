@@ -12,8 +12,9 @@
 //   - startDesktop(), once a QApplication exists: the main executor and scheduler, then one
 //     workspace, one pasteboard, one key sender, one global key stream shared by every consumer,
 //     the focus tracker, the hot-key registry, the HUD and toast, the card styling, the paste
-//     service and stack, recognition, the screenshot watcher, the keyword expander and the
-//     archive and snippet exchange, each installed as soon as it is built.
+//     service and stack, recognition, the screenshot watcher, the keyword expander, the
+//     archive and snippet exchange, the quick panels (caret picker, double tap, pill, Edit
+//     Clip, Organize Capture) and the tour's services, each installed as soon as it is built.
 //
 // Identity type; one per process, made and used on the main thread. The program never destroys
 // it (the services end with the process, and X connections and worker threads must not be torn
@@ -36,6 +37,7 @@ class DirectoryWatcher;
 class FocusTracker;
 class HotKeyBackend;
 class KeyMonitor;
+class LoginItems;
 class KeyMonitorHub;
 class KeySender;
 class LoginItems;
@@ -50,6 +52,11 @@ namespace app {
 
 class AppSettings;
 class CaptureToast;
+class CaretPickerController;
+class DoubleTapCommandMonitor;
+class EditPanelController;
+class FloatingPillController;
+class TagPanelController;
 class ClipboardText;
 class FilePicker;
 class HotKeyCenter;
@@ -87,10 +94,9 @@ public:
     platform::FocusTracker& focusTracker() const { return *focusTracker_; }
     platform::SecureInputProbe& secureInputProbe() const { return *secureInputProbe_; }
     HotKeyCenter& hotKeys() const { return *hotKeys_; }
-    // The global key stream's channels: the clipboard watcher's and the double tap's (the
-    // keyword expander holds its own).
+    // The clipboard watcher's channel of the global key stream (the expander, the double tap
+    // and the caret picker hold their own).
     platform::KeyMonitor& watcherKeyMonitor() const { return *watcherKeys_; }
-    platform::KeyMonitor& doubleTapKeyMonitor() const { return *doubleTapKeys_; }
 
     // What the application delegate's clipboard watcher is built over.
     ClipboardWatcher::Services watcherServices() const;
@@ -130,6 +136,14 @@ private:
     std::unique_ptr<base::Executor> background_;
     std::unique_ptr<StowboxTransfer> transfer_;
     std::unique_ptr<SnippetImport> snippetImport_;
+    std::unique_ptr<platform::KeyMonitor> caretClicks_;
+    std::unique_ptr<CaretPickerController> caretPicker_;
+    std::unique_ptr<DoubleTapCommandMonitor> doubleTap_;
+    std::unique_ptr<FloatingPillController> pill_;
+    std::unique_ptr<TagPanelController> tagPanel_;
+    std::unique_ptr<EditPanelController> editPanel_;
+    struct TourServices;
+    std::unique_ptr<TourServices> tour_;
 };
 
 }  // namespace app

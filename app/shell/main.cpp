@@ -1,22 +1,71 @@
 // The program's entry point: opens the store, reads the settings, pushes the three values the
 // core needs into it, and then either runs the self-test ("--selftest" anywhere among the
 // arguments, without any application object, so it runs without a display) or starts the
-// application.
+// application: one copy per user and data folder, the desktop services, the delegate, and the
+// event loop.
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QString>
+#include <QTimer>
+
 #include "app/settings/AppCapture.h"
+#include "app/settings/AppSettings.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/AppPanels.h"
 #include "app/shell/AppServices.h"
+#include "app/shell/DesktopPanels.h"
+#include "app/shell/SettingsEffects.h"
+#include "app/shell/SingleInstance.h"
+#include "base/Log.h"
+#include "base/NotificationCenter.h"
+#include "core/ClipStore.h"
 #include "core/SelfTest.h"
+#include "platform/x11/AutostartLoginItems.h"
+
+namespace {
+
+bool nonEmpty(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// Qt's xcb platform aborts without a display; under Wayland it runs through XWayland.
+bool prepareDisplay() {
+    const bool wayland = nonEmpty("WAYLAND_DISPLAY") ||
+                         qEnvironmentVariable("XDG_SESSION_TYPE") == QStringLiteral("wayland");
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform.startsWith(QStringLiteral("wayland")) ||
+        platform.startsWith(QStringLiteral("xcb"))) {
+        if (!nonEmpty("DISPLAY")) {
+            std::fputs(
+                "Quorvel: no X11 display (DISPLAY is not set); run it in an X11 session, or use "
+                "--selftest\n",
+                stderr);
+            return false;
+        }
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        if (wayland) {
+            base::log(
+                "running under Wayland through XWayland: global hot keys, the key monitor, "
+                "synthetic keys and the frontmost app reach only X11 applications");
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv, argv + argc);
 
-    // Steps 1 to 5 of process start; never destroyed (the services end with the process).
+    // Steps 1 to 5 of process start. The services are never destroyed: they end with the
+    // process (see the end of main).
     auto* services = new app::AppServices();
-    (void)services;
 
     if (app::AppCapture::hasSwitch(arguments, "--selftest")) {
         core::runSelfTest();
@@ -24,6 +73,42 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    std::fputs("Quorvel: the application is not built yet; only --selftest runs.\n", stderr);
-    return 2;
+    if (!prepareDisplay()) return 1;
+    auto* application = new QApplication(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setApplicationName(QStringLiteral("Quorvel"));
+
+    auto* instance = new app::SingleInstance(app::SingleInstance::socketPathForProcess(
+        QString::fromStdString(services->store().databaseURL().parent_path().string()),
+        qEnvironmentVariable("QUORVEL_DEFAULTS_SUITE")));
+    if (instance->claim() == app::SingleInstance::Role::secondary) {
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+
+    services->startDesktop();
+    app::AppDelegate* delegate = nullptr;
+    auto* panels = new app::DesktopPanels([&delegate] {
+        if (delegate) delegate->paletteHotKey(false);
+    });
+    auto* effects = new app::SettingsEffects(*panels);
+    services->settings().setServices(effects);
+    delegate = new app::AppDelegate(
+        app::AppDelegate::Services{services->watcherServices(), services->watcherHooks(),
+                                   services->secureInputProbe(), &services->focusTracker(),
+                                   services->workspace(), services->keySender(),
+                                   services->scheduler(), services->hotKeys(), services->settings(),
+                                   *panels, base::NotificationCenter::defaultCenter()},
+        arguments);
+    QObject::connect(instance, &app::SingleInstance::reopenRequested, delegate, [delegate] {
+        delegate->applicationShouldHandleReopen(app::AppDelegate::hasVisibleWindows());
+    });
+    QTimer::singleShot(0, delegate, [delegate] { delegate->applicationDidFinishLaunching(); });
+    const int status = application->exec();
+
+    // Quit ends the process here, without tearing anything down: nothing shared is destroyed
+    // among the static destructors while X connections and worker threads still run.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
 }

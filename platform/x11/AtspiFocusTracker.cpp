@@ -2,6 +2,7 @@
 
 #include <atspi/atspi.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -141,10 +142,26 @@ struct AtspiFocusTracker::Impl {
         focused = std::move(element);
     }
 
+    // Our own windows' focus, noted without asking our own process anything: its main thread
+    // may be the one waiting on this thread (stop(), a request), and would answer only after
+    // the bus's call timeout.
+    void setOwnFocus(std::int64_t pid) {
+        if (current) g_object_unref(current);
+        current = nullptr;
+        std::lock_guard lock(mutex);
+        focused = FocusedElement{.pid = pid};
+    }
+
     static void onFocusEvent(AtspiEvent* event, void* data) {
         auto* impl = static_cast<Impl*>(data);
         if (event->source) {
-            if (event->detail1 != 0) {
+            GError* error = nullptr;
+            // Answered by the bus daemon, not by the element's application.
+            const std::int64_t pid = atspi_accessible_get_process_id(event->source, &error);
+            clearError(error);
+            if (pid == static_cast<std::int64_t>(::getpid())) {
+                if (event->detail1 != 0) impl->setOwnFocus(pid);
+            } else if (event->detail1 != 0) {
                 impl->setCurrent(event->source);
             } else if (event->source == impl->current) {
                 // libatspi keeps one object per remote element, so the pointers compare.

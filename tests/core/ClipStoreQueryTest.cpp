@@ -9,6 +9,7 @@
 #include <unicode/timezone.h>
 
 #include "StoreFixture.h"
+#include "bench/RealisticCorpus.h"
 
 namespace core::testing {
 namespace {
@@ -190,6 +191,116 @@ TEST_F(ClipStoreQueryTest, FullTextOrderEqualsASortOfAllMatches) {
         }
     }
     sqlite3_close(db);
+}
+
+// The same comparison over realistic text: a corpus of prose, URLs, code, addresses and
+// commands, with clips whose times run against their ids (from sync), pinned, deleted and
+// snippets, searched with words, phrases, prefixes of every length and letters.
+TEST_F(ClipStoreQueryTest, FullTextOnRealisticTextEqualsThePlainStatement) {
+    for (uint32_t seed : {3u, 11u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        close();
+        fs::remove_all(directory / "quorvel.db");
+        fs::remove_all(directory / "quorvel.db-wal");
+        fs::remove_all(directory / "quorvel.db-shm");
+        open();
+        quorvel::corpus::RealisticCorpus corpus(seed);
+        constexpr int kClips = 6000;  // enough for common words to pass the first read of ids
+        for (int i = 0; i < kClips; ++i) {
+            clock.advance(1);
+            // Snippet names no query contains, so that only the full-text part adds them.
+            if (corpus.uniform(0, 199) == 0)
+                store->createSnippet({.name = "\xC2\xA7\xC2\xA7", .text = corpus.clip()});
+            else
+                store->insert(corpus.clip() + " #" + std::to_string(i), ClipKind::text);
+        }
+        std::string script = "BEGIN;";
+        for (int i = 1; i <= kClips; ++i) {
+            script += "UPDATE clips SET created_at = " +
+                      std::to_string(corpus.uniform(0, 29) == 0
+                                         ? 20000.5 + corpus.uniform(0, 1e6) + i * 1e-5
+                                         : 1000.0 + i);
+            if (corpus.uniform(0, 99) == 0) script += ", pinned = 1";
+            if (corpus.uniform(0, 19) == 0) script += ", deleted = 1";
+            script += " WHERE id = " + std::to_string(i) + ";";
+        }
+        raw().exec(script + "COMMIT;");
+
+        std::vector<std::string> queries = {"t",       "c",      "con",        "the",
+                                            "https",   "com",    "git commit", "const",
+                                            "the con", "of the", "e",          "zz"};
+        for (int n = 0; n < 40; ++n) {
+            std::string query;
+            for (int words = corpus.uniform(1, 3); words > 0; --words) {
+                std::string word = corpus.randomWord();
+                word = word.substr(0, corpus.uniform(1, static_cast<int>(word.size())));
+                query += (query.empty() ? "" : " ") + word;
+            }
+            queries.push_back(query);
+        }
+        sqlite3* db = nullptr;
+        sqlite3_open(store->databaseURL().c_str(), &db);
+        for (const auto& query : queries) {
+            for (int limit : {1, 50, 200, 10000}) {
+                std::string match;
+                size_t start = 0;
+                while (start <= query.size()) {
+                    size_t space = query.find(' ', start);
+                    if (space == std::string::npos) space = query.size();
+                    if (space > start)
+                        match += (match.empty() ? "" : " ") +
+                                 ("\"" + query.substr(start, space - start) + "\"*");
+                    start = space + 1;
+                }
+                sqlite3_stmt* statement = nullptr;
+                sqlite3_prepare_v2(
+                    db,
+                    ("SELECT c.id FROM clips_fts f JOIN clips c ON c.id = f.rowid WHERE "
+                     "clips_fts MATCH ? AND c.deleted = 0 ORDER BY (c.name IS NOT NULL) DESC, "
+                     "c.pinned DESC, c.created_at DESC LIMIT " +
+                     std::to_string(limit))
+                        .c_str(),
+                    -1, &statement, nullptr);
+                sqlite3_bind_text(statement, 1, match.c_str(), -1, SQLITE_TRANSIENT);
+                std::vector<int64_t> expected;
+                while (sqlite3_step(statement) == SQLITE_ROW)
+                    expected.push_back(sqlite3_column_int64(statement, 0));
+                sqlite3_finalize(statement);
+                std::vector<int64_t> found;
+                for (const auto& item : store->search(query, limit)) found.push_back(item.id);
+                EXPECT_EQ(found, expected) << "\"" << query << "\" limit " << limit;
+            }
+        }
+        sqlite3_close(db);
+    }
+}
+
+// A pasted paragraph searches by its first 32 distinct words, each cut at 128 bytes; a word
+// repeated for kilobytes counts once. Typed queries keep their results.
+TEST_F(ClipStoreQueryTest, LongQueriesAreBoundedByDistinctWords) {
+    std::string paragraph;
+    for (int i = 0; i < 40; ++i) paragraph += (i ? " w" : "w") + std::to_string(i);
+    const int64_t whole = add(paragraph);
+    const int64_t first32 = add(paragraph.substr(0, paragraph.find(" w32")));
+    add("w1 w2 unrelated");
+    // All 40 words: only the first 32 count, so the clip with those alone is found too.
+    auto ids = [](const std::vector<ClipItem>& items) {
+        std::set<int64_t> result;
+        for (const auto& item : items) result.insert(item.id);
+        return result;
+    };
+    EXPECT_EQ(ids(store->search(paragraph, 200)), (std::set<int64_t>{whole, first32}));
+    // One word repeated 8,000 times is that word.
+    std::string repeated;
+    for (int i = 0; i < 8000; ++i) repeated += "w39 ";
+    EXPECT_EQ(ids(store->search(repeated, 200)), std::set<int64_t>{whole});
+    // A word longer than the cut matches as the prefix it is cut to.
+    const std::string longWord(200, 'x');
+    const int64_t prefix = add(longWord.substr(0, 128) + "yz");
+    EXPECT_EQ(ids(store->search(longWord, 200)), std::set<int64_t>{prefix});
+    // Ordinary queries are untouched: both words must occur, a repeated one counts once.
+    EXPECT_EQ(ids(store->search("w1 unrelated", 200)), std::set<int64_t>{3});
+    EXPECT_EQ(ids(store->search("w39 w39 w0", 200)), std::set<int64_t>{whole});
 }
 
 TEST_F(ClipStoreQueryTest, SnippetMatchesGoInFrontInReverseListOrder) {

@@ -23,8 +23,7 @@
 
 namespace {
 
-[[maybe_unused]] auto* const kEnv =
-    testing::AddGlobalTestEnvironment(new panelstest::QtAppEnvironment);
+[[maybe_unused]] auto* const kEnv = testsupport::addQtOffscreenEnvironment({.reduceMotion = true});
 
 using app::caret::Anchor;
 using app::caret::AnchorKind;

@@ -13,8 +13,7 @@
 
 namespace {
 
-[[maybe_unused]] auto* const kEnv =
-    testing::AddGlobalTestEnvironment(new panelstest::QtAppEnvironment);
+[[maybe_unused]] auto* const kEnv = testsupport::addQtOffscreenEnvironment({.reduceMotion = true});
 
 using platform::kAlt;
 using platform::kCapsLock;

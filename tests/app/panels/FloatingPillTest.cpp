@@ -18,8 +18,7 @@
 
 namespace {
 
-[[maybe_unused]] auto* const kEnv =
-    testing::AddGlobalTestEnvironment(new panelstest::QtAppEnvironment);
+[[maybe_unused]] auto* const kEnv = testsupport::addQtOffscreenEnvironment({.reduceMotion = true});
 
 namespace pill = app::pill;
 

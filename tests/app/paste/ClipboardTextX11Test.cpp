@@ -34,7 +34,8 @@ TEST(ClipboardTextX11, AHungOwnerCostsThePasteboardsOneBoundedWait) {
     ASSERT_TRUE(helper.ok());
     const auto before = pasteboard.changeCount();
     ASSERT_EQ(helper.command("clip-hang text/plain " + HelperProcess::hex("never")), "ok");
-    ASSERT_TRUE(testsupport::waitUntil([&] { return pasteboard.changeCount() != before; }, "pasteboard.changeCount() != before"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pasteboard.changeCount() != before; },
+                                       "the hung owner's write"));
 
     QElapsedTimer timer;
     timer.start();
@@ -53,7 +54,7 @@ TEST(ClipboardTextX11, AHungOwnerCostsThePasteboardsOneBoundedWait) {
         fromWorker = core::Placeholders::expand("<{clipboard}>");
         done = true;
     });
-    EXPECT_TRUE(testsupport::waitUntil([&] { return done.load(); }, "done.load()"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return done.load(); }, "the read from another thread"));
     worker.join();
     EXPECT_EQ(fromWorker, "<>");
     EXPECT_EQ(helper.nextEvent(0.5), std::nullopt);

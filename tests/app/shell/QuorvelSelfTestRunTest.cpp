@@ -198,14 +198,17 @@ TEST_F(QuorvelSelfTestRun, TheStoredHistoryLimitIsPushedIntoTheStore) {
     EXPECT_EQ(liveHistory(), 0u);  // pruned down to the swept secret, then that went too
 }
 
-TEST_F(QuorvelSelfTestRun, WithoutTheSwitchItSaysTheApplicationIsNotBuiltYet) {
+// Without the switch the application starts, and without a display it says so in one line and
+// exits 1 (Qt on its own aborts there).
+TEST_F(QuorvelSelfTestRun, WithoutTheSwitchAndWithoutADisplayItSaysSoAndExitsOne) {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{}, std::vector<std::string>{"--selftest-now"}}) {
         const Outcome outcome = run(arguments);
-        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.out, "");
-        EXPECT_EQ(splitLines(outcome.err).size(), 1u) << outcome.err;
-        EXPECT_THAT(outcome.err, HasSubstr("not built yet"));
+        EXPECT_EQ(splitLines(outcome.err),
+                  (std::vector<std::string>{"Quorvel: no X11 display (DISPLAY is not set); run it "
+                                            "in an X11 session, or use --selftest"}));
     }
 }
 

@@ -165,8 +165,8 @@ bool windowManagerMapsWindows(xcb_connection_t* c, xcb_window_t root, Clock::tim
         xcb_flush(c);
         const auto retry = std::min(deadline, Clock::now() + interval);
         while (!viewable && Clock::now() < retry) {
-            xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
-                c, xcb_get_window_attributes(c, probe), nullptr);
+            xcb_get_window_attributes_reply_t* attributes =
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, probe), nullptr);
             viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
             free(attributes);
             if (!viewable) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -185,6 +185,7 @@ XvfbDisplay::XvfbDisplay(Options options) {
     if (!startServer(options)) return;
     ::setenv("DISPLAY", name_.c_str(), 1);
     if (options.windowManager && !startWindowManager()) return;
+    if (options.trayHost && !startTrayHost()) return;
     ok_ = true;
 }
 
@@ -268,15 +269,62 @@ bool XvfbDisplay::startWindowManager() {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    const bool maps = announced && windowManagerMapsWindows(
-                                       c, root, Clock::now() + std::chrono::seconds(30));
+    const bool maps =
+        announced && windowManagerMapsWindows(c, root, Clock::now() + std::chrono::seconds(30));
     xcb_disconnect(c);
-    if (!announced) error_ = "openbox did not start on " + name_;
-    else if (!maps) error_ = "openbox on " + name_ + " does not map windows";
+    if (!announced)
+        error_ = "openbox did not start on " + name_;
+    else if (!maps)
+        error_ = "openbox on " + name_ + " does not map windows";
     return maps;
 }
 
+bool XvfbDisplay::startTrayHost() {
+    std::string trayer = findInPath("trayer");
+    if (trayer.empty()) {
+        error_ = "trayer not found in PATH";
+        return false;
+    }
+    Spawned s = spawn(trayer,
+                      {"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                       "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "true"},
+                      environmentWith({"DISPLAY=" + name_}), false);
+    if (s.pid <= 0) {
+        error_ = "could not start trayer";
+        return false;
+    }
+    trayPid_ = s.pid;
+    int screenNumber = 0;
+    xcb_connection_t* c = xcb_connect(name_.c_str(), &screenNumber);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        error_ = "cannot connect to " + name_;
+        return false;
+    }
+    const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber);
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, uint16_t(selection.size()), selection.c_str()), nullptr);
+    bool owned = false;
+    auto deadline = Clock::now() + std::chrono::seconds(15);
+    while (atom && Clock::now() < deadline) {
+        xcb_get_selection_owner_reply_t* owner =
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+        owned = owner && owner->owner != 0;
+        free(owner);
+        if (owned || exited(trayPid_)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    free(atom);
+    xcb_disconnect(c);
+    if (!owned) {
+        error_ = "trayer did not take the system tray on " + name_;
+        return false;
+    }
+    return true;
+}
+
 XvfbDisplay::~XvfbDisplay() {
+    terminate(trayPid_, std::chrono::milliseconds(1000));
     terminate(wmPid_, std::chrono::milliseconds(1000));
     terminate(serverPid_, std::chrono::milliseconds(2000));
     if (serverPid_ > 0) {

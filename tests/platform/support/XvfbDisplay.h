@@ -62,6 +62,9 @@ class XvfbDisplay {
 public:
     struct Options {
         bool windowManager = false;  // run openbox (EWMH: _NET_ACTIVE_WINDOW, stacking)
+        // Run trayer, a system tray host (a panel at the top right): QSystemTrayIcon is
+        // available and its icon docks there. Ready once the tray selection has an owner.
+        bool trayHost = false;
         int width = 1280;
         int height = 800;
     };
@@ -80,10 +83,12 @@ public:
     const std::string& name() const { return name_; }
     int number() const { return number_; }
     bool hasWindowManager() const { return wmPid_ > 0; }
+    bool hasTrayHost() const { return trayPid_ > 0; }
 
 private:
     bool startServer(const Options& options);
     bool startWindowManager();
+    bool startTrayHost();
 
     bool ok_ = false;
     std::string error_;
@@ -91,6 +96,7 @@ private:
     int number_ = -1;
     pid_t serverPid_ = -1;
     pid_t wmPid_ = -1;
+    pid_t trayPid_ = -1;
     std::optional<std::string> previousDisplay_;
 };
 

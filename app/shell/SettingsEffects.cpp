@@ -1,0 +1,47 @@
+#include "app/shell/SettingsEffects.h"
+
+#include "app/capture/ScreenshotWatcher.h"
+#include "app/expander/KeywordExpander.h"
+#include "app/kit/Theme.h"
+#include "app/shell/AppPanels.h"
+
+namespace app {
+
+void SettingsEffects::appearanceChanged(const std::string& appearanceMode,
+                                        const std::string& accentName) {
+    kit::setAccentName(QString::fromStdString(accentName));
+    kit::applyAppearance(kit::appearanceFromString(QString::fromStdString(appearanceMode)));
+}
+
+void SettingsEffects::keywordExpansionChanged(bool on) {
+    // start() stops a running expander first, so switching it on again restarts it.
+    if (on)
+        KeywordExpander::shared().start();
+    else
+        KeywordExpander::shared().stop();
+}
+
+void SettingsEffects::floatingPillChanged(bool on) {
+    if (on)
+        panels_.showPill();
+    else
+        panels_.hidePill();
+}
+
+void SettingsEffects::screenshotFilesChanged(bool on) {
+    if (on)
+        ScreenshotWatcher::shared().start();
+    else
+        ScreenshotWatcher::shared().stop();
+}
+
+void SettingsEffects::iCloudSyncChanged(bool on) {
+    SyncControl& sync = panels_.sync();
+    if (!sync.isAvailable()) return;
+    if (on)
+        sync.start();
+    else
+        sync.stop();
+}
+
+}  // namespace app

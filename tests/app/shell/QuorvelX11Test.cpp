@@ -1,0 +1,150 @@
+// The built program on a private X server with a window manager and a tray host: its launch
+// lines, a second launch that reopens the first, two launches at once, and no display at all.
+
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "tests/app/support/TempFolder.h"
+#include "tests/platform/support/XvfbDisplay.h"
+
+namespace app {
+namespace {
+
+struct Env : ::testing::Environment {
+    void SetUp() override {
+        display = std::make_unique<testsupport::XvfbDisplay>(
+            testsupport::XvfbDisplay::Options{.windowManager = true, .trayHost = true});
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    void TearDown() override {
+        application.reset();
+        display.reset();
+    }
+    std::unique_ptr<testsupport::XvfbDisplay> display;
+    std::unique_ptr<QCoreApplication> application;
+    int argc = 1;
+    char name[16] = "quorvel_x11";
+    char* argv[2] = {name, nullptr};
+};
+Env* const gEnv = static_cast<Env*>(::testing::AddGlobalTestEnvironment(new Env));
+
+// One copy of the program, its standard error collected as it comes.
+class Program {
+public:
+    Program(const QProcessEnvironment& environment, QStringList arguments = {}) {
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(QStringLiteral(QUORVEL_BINARY), arguments);
+    }
+    ~Program() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    // Waits until the output holds `text`; false after the timeout or when the program ended.
+    bool waitFor(const std::string& text, int ms = 30000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) {
+            output_ += process_.readAll().toStdString();
+            if (output_.find(text) != std::string::npos) return true;
+            if (process_.state() == QProcess::NotRunning) break;
+            process_.waitForReadyRead(50);
+        }
+        output_ += process_.readAll().toStdString();
+        return output_.find(text) != std::string::npos;
+    }
+    // The exit status, or -1 while it runs after `ms`.
+    int waitForExit(int ms = 30000) {
+        if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(ms)) return -1;
+        output_ += process_.readAll().toStdString();
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -2;
+    }
+    bool running() const { return process_.state() != QProcess::NotRunning; }
+    const std::string& output() const { return output_; }
+
+private:
+    QProcess process_;
+    std::string output_;
+};
+
+struct QuorvelX11 : ::testing::Test {
+    testing::TempFolder folder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+
+    void SetUp() override {
+        if (!gEnv->display->ok()) GTEST_SKIP() << gEnv->display->error();
+        const std::filesystem::path runtime = folder.path() / "runtime";
+        std::filesystem::create_directories(runtime);
+        ::chmod(runtime.c_str(), 0700);
+        environment.insert("DISPLAY", QString::fromStdString(gEnv->display->name()));
+        environment.insert("QUORVEL_DATA_DIR",
+                           QString::fromStdString((folder.path() / "data").string()));
+        environment.insert("XDG_CONFIG_HOME",
+                           QString::fromStdString((folder.path() / "config").string()));
+        environment.insert("XDG_DATA_HOME",
+                           QString::fromStdString((folder.path() / "share").string()));
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
+        environment.insert("QUORVEL_DEFAULTS_SUITE", "quorvel-x11-test");
+        environment.insert("QUORVEL_TESTING", "1");
+        environment.remove("QT_QPA_PLATFORM");
+        environment.remove("WAYLAND_DISPLAY");
+    }
+};
+
+TEST_F(QuorvelX11, ShowsTheTrayIconHoldsTheHotKeysAndASecondLaunchReopensTheFirst) {
+    Program first(environment);
+    ASSERT_TRUE(first.waitFor("Quorvel: status item visible=1 button=ok")) << first.output();
+    for (const char* line : {"Quorvel: hotkey Shift+Super+V palette registered",
+                             "Quorvel: hotkey Ctrl+Super+V caret registered",
+                             "Quorvel: hotkey Alt+Super+V stack registered",
+                             "Quorvel: hotkey Shift+Super+2 OCR registered"}) {
+        EXPECT_NE(first.output().find(line), std::string::npos) << line << "\n" << first.output();
+    }
+
+    Program second(environment);
+    EXPECT_EQ(second.waitForExit(), 0) << second.output();
+    EXPECT_EQ(second.output().find("hotkey"), std::string::npos) << second.output();
+    EXPECT_TRUE(first.waitFor("Quorvel: reopen event (visible windows=")) << first.output();
+    EXPECT_TRUE(first.running());
+}
+
+TEST_F(QuorvelX11, TwoLaunchesAtOnceLeaveOneRunning) {
+    Program a(environment);
+    Program b(environment);
+    // One of the two hands over and exits 0; the other runs on.
+    QElapsedTimer timer;
+    timer.start();
+    while (a.running() && b.running() && timer.elapsed() < 30000)
+        a.waitFor("\x01", 20), b.waitFor("\x01", 20);
+    ASSERT_NE(a.running(), b.running()) << a.output() << b.output();
+    Program& runner = a.running() ? a : b;
+    Program& other = a.running() ? b : a;
+    EXPECT_EQ(other.waitForExit(), 0) << other.output();
+    EXPECT_TRUE(runner.waitFor("Quorvel: status item visible=1")) << runner.output();
+    EXPECT_TRUE(runner.waitFor("Quorvel: reopen event")) << runner.output();
+}
+
+TEST_F(QuorvelX11, WithoutADisplayItSaysSoAndExitsWithStatusOne) {
+    environment.remove("DISPLAY");
+    Program program(environment);
+    EXPECT_EQ(program.waitForExit(), 1) << program.output();
+    EXPECT_NE(program.output().find("Quorvel: no X11 display (DISPLAY is not set); run it in an "
+                                    "X11 session, or use --selftest"),
+              std::string::npos)
+        << program.output();
+}
+
+}  // namespace
+}  // namespace app

@@ -205,8 +205,6 @@ namespace {
 constexpr int64_t kMatchWindow = 2000;
 // From this many matches on, their times come from the times kept in memory.
 constexpr size_t kManyMatches = 200;
-// Up to this many full-text matches, a scoped search reads the matching rows by id.
-constexpr size_t kFewMatches = 4000;
 
 struct Hit {
     int64_t id;
@@ -620,6 +618,25 @@ Condition scopeCondition(const ClipStore::ClipScope& scope, bool narrowing) {
     return condition;
 }
 
+// Up to this many full-text matches, a scoped search reads the matching rows by id.
+constexpr size_t kScopedFewMatches = 4000;
+
+struct ScopedHit {
+    int64_t id;
+    bool snippet;
+    bool pinned;
+    Time createdAt;
+};
+
+std::string scopedIdList(const std::vector<int64_t>& ids) {
+    std::string text;
+    for (int64_t id : ids) {
+        if (!text.empty()) text += ',';
+        text += sqlNumber(id);
+    }
+    return text;
+}
+
 bool endsWithGif(const std::optional<std::string>& path) {
     if (!path) return false;
     const std::string lowered = base::text::toLower(*path);
@@ -651,8 +668,8 @@ bool ClipStore::isOfClass(const ClipItem& item, ContentClass type) {
 std::vector<ClipItem> ClipStore::clips(const std::vector<int64_t>& ids) {
     Operation operation(*this);
     if (ids.empty()) return {};
-    Statement statement(
-        db_, std::string("SELECT ") + kColumns + " FROM clips WHERE id IN (" + idList(ids) + ")");
+    Statement statement(db_, std::string("SELECT ") + kColumns + " FROM clips WHERE id IN (" +
+                                 scopedIdList(ids) + ")");
     std::vector<ClipItem> found = rows(statement.release());
     std::unordered_map<int64_t, size_t> byId;
     for (size_t i = 0; i < found.size(); ++i) byId.emplace(found[i].id, i);
@@ -799,12 +816,12 @@ std::vector<ClipItem> ClipStore::searchScoped(const std::string& rawQuery, const
     ids = std::move(front);
 
     if (ids.size() < wanted && !matched.empty()) {
-        auto byOrder = [](const Hit& a, const Hit& b) {
+        auto byOrder = [](const ScopedHit& a, const ScopedHit& b) {
             if (a.snippet != b.snippet) return a.snippet;
             if (a.pinned != b.pinned) return a.pinned;
             return a.createdAt > b.createdAt;
         };
-        std::vector<Hit> marked;
+        std::vector<ScopedHit> marked;
         {
             Statement statement(db_,
                                 "SELECT id, name IS NOT NULL, pinned, created_at FROM clips WHERE "
@@ -819,7 +836,7 @@ std::vector<ClipItem> ClipStore::searchScoped(const std::string& rawQuery, const
             }
         }
         std::stable_sort(marked.begin(), marked.end(), byOrder);
-        for (const Hit& hit : marked) {
+        for (const ScopedHit& hit : marked) {
             if (ids.size() >= wanted) break;
             ids.push_back(hit.id);
         }
@@ -827,16 +844,16 @@ std::vector<ClipItem> ClipStore::searchScoped(const std::string& rawQuery, const
             "deleted = 0 AND name IS NULL AND pinned = 0 AND (" + condition.sql + ")";
         if (ids.size() < wanted && scope.snippetsOnly) {
             // Snippets are never history clips: the scope ends with the marked ones.
-        } else if (ids.size() < wanted && matched.size() <= kFewMatches) {
+        } else if (ids.size() < wanted && matched.size() <= kScopedFewMatches) {
             // Few matches: read just those rows, by id.
             Statement found(db_, "SELECT id, created_at FROM clips NOT INDEXED WHERE id IN (" +
-                                     idList(matched) + ") AND " + history);
+                                     scopedIdList(matched) + ") AND " + history);
             condition.bindTo(found, 1);
-            std::vector<Hit> recent;
+            std::vector<ScopedHit> recent;
             while (found.step() == SQLITE_ROW)
                 recent.push_back({found.integer(0), false, false, found.real(1)});
             std::stable_sort(recent.begin(), recent.end(), byOrder);
-            for (const Hit& hit : recent) {
+            for (const ScopedHit& hit : recent) {
                 if (ids.size() >= wanted) break;
                 ids.push_back(hit.id);
             }
@@ -848,13 +865,13 @@ std::vector<ClipItem> ClipStore::searchScoped(const std::string& rawQuery, const
                             "AND +pinned = 0 AND (" +
                                 narrowing.sql + ")");
             narrowing.bindTo(found, 1);
-            std::vector<Hit> recent;
+            std::vector<ScopedHit> recent;
             while (found.step() == SQLITE_ROW) {
                 const int64_t id = found.integer(0);
                 if (isMatch(id)) recent.push_back({id, false, false, found.real(1)});
             }
             std::stable_sort(recent.begin(), recent.end(), byOrder);
-            for (const Hit& hit : recent) {
+            for (const ScopedHit& hit : recent) {
                 if (ids.size() >= wanted) break;
                 ids.push_back(hit.id);
             }
@@ -875,19 +892,20 @@ std::vector<ClipItem> ClipStore::searchScoped(const std::string& rawQuery, const
 }
 
 void ClipStore::createQueryIndexes() {
-    // Partial indexes that hold every column their reads need, so that none of them visits
-    // the table's rows:
+    // Partial indexes that hold every column their reads need (the scope's column, then what
+    // tells a history clip and its time), so that none of them visits the table's rows:
     //   the tag counts (deleted clips included, as the counts want);
     //   the kind counts and the kind scope;
     //   the source-app counts;
     //   the pinboard counts and the pinboard scope.
     for (const char* sql : {
              "CREATE INDEX IF NOT EXISTS clips_tag_rows ON clips(tags) WHERE tags IS NOT NULL;",
-             "CREATE INDEX IF NOT EXISTS clips_kinds ON clips(kind) WHERE deleted = 0;",
-             "CREATE INDEX IF NOT EXISTS clips_apps ON clips(source_app, source_bundle_id) "
-             "WHERE deleted = 0 AND source_app IS NOT NULL;",
-             "CREATE INDEX IF NOT EXISTS clips_folders ON clips(folder_id, created_at) "
-             "WHERE deleted = 0 AND folder_id IS NOT NULL;",
+             "CREATE INDEX IF NOT EXISTS clips_kinds ON clips(kind, name, pinned, created_at) "
+             "WHERE deleted = 0;",
+             "CREATE INDEX IF NOT EXISTS clips_apps ON clips(source_app, source_bundle_id, name, "
+             "pinned, created_at) WHERE deleted = 0 AND source_app IS NOT NULL;",
+             "CREATE INDEX IF NOT EXISTS clips_folders ON clips(folder_id, created_at, name, "
+             "pinned) WHERE deleted = 0 AND folder_id IS NOT NULL;",
          }) {
         // On a schema whose ladder stopped early a column may be missing; the index then
         // waits for the next start, as the other partial indexes do.

@@ -168,6 +168,23 @@ TEST_F(MixedStore, BatchLookupAndPinboardCountsEqualTheirSingleForms) {
     EXPECT_EQ(env.store.clips(ids), single);  // deleted rows included, order and repeats kept
     EXPECT_TRUE(env.store.clips({}).empty());
 
+    // The explorer's counts: the same numbers as the two wide counts.
+    auto byCount = [](auto list, auto name) {
+        std::sort(list.begin(), list.end(), [&](const auto& a, const auto& b) {
+            return a.count != b.count ? a.count > b.count : name(a) < name(b);
+        });
+        return list;
+    };
+    auto kindName = [](const ClipStore::KindCount& k) {
+        return std::string(core::rawValue(k.kind));
+    };
+    auto appName = [](const ClipStore::SourceAppCount& a) { return a.app; };
+    EXPECT_EQ(env.store.explorerCounts(12).kinds, byCount(env.store.kindCounts(), kindName));
+    auto apps = byCount(env.store.sourceAppCounts(12), appName);
+    EXPECT_EQ(env.store.explorerCounts(12).apps, apps);
+    apps.resize(std::min<size_t>(apps.size(), 2));
+    EXPECT_EQ(env.store.explorerCounts(2).apps, apps);
+
     const auto counts = env.store.folderClipCounts();
     for (const auto& folder : env.store.folders()) {
         const auto it = counts.find(folder.id);

@@ -869,15 +869,17 @@ std::vector<ClipItem> ClipStore::searchScoped(const std::string& rawQuery, const
             const size_t before = ids.size();
             bool done = false;
             if (!indexed) {
-                Statement walk(db_, "SELECT id FROM clips WHERE " + history +
-                                        " ORDER BY created_at DESC LIMIT " +
+                // The bound counts history clips, in the scope or not.
+                Statement walk(db_, "SELECT id, (" + condition.sql +
+                                        ") FROM clips WHERE deleted = 0 AND name IS NULL AND "
+                                        "pinned = 0 ORDER BY created_at DESC LIMIT " +
                                         sqlNumber(static_cast<int64_t>(kScopedWalkRows)));
                 condition.bindTo(walk, 1);
                 size_t visited = 0;
                 while (ids.size() < wanted && walk.step() == SQLITE_ROW) {
                     ++visited;
                     const int64_t id = walk.integer(0);
-                    if (isMatch(id)) ids.push_back(id);
+                    if (walk.integer(1) == 1 && isMatch(id)) ids.push_back(id);
                 }
                 done = ids.size() >= wanted || visited < kScopedWalkRows;
                 if (!done) ids.resize(before);

@@ -218,6 +218,13 @@ public:
     // Live clips per pinboard id (pinboards without clips are absent); clipCount(id) for every
     // pinboard in one query.
     std::map<int64_t, int64_t> folderClipCounts();
+    // kindCounts() and sourceAppCounts(appLimit) at once (equal counts may come in another
+    // order; an app's bundle id is that of one of its rows), at a fraction of their cost.
+    struct ExplorerCounts {
+        std::vector<KindCount> kinds;
+        std::vector<SourceAppCount> apps;
+    };
+    ExplorerCounts explorerCounts(int appLimit);
 
     // ---- Pinboards -------------------------------------------------------------------------
 

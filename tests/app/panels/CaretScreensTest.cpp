@@ -3,7 +3,6 @@
 // when no screen holds it.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -18,23 +17,7 @@
 
 namespace {
 
-// The shared offscreen environment sets its own platform; this one keeps the two-screen
-// configuration that the test's command line environment names.
-class TwoScreenEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ::setenv("QUORVEL_REDUCE_MOTION", "1", 1);
-        app_ = std::make_unique<QApplication>(argc_, argv_);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app_;
-    int argc_ = 1;
-    char name_[32] = "quorvel-test";
-    char* argv_[2] = {name_, nullptr};
-};
-[[maybe_unused]] auto* const kEnv = ::testing::AddGlobalTestEnvironment(new TwoScreenEnvironment);
+[[maybe_unused]] auto* const kEnv = testsupport::addQtOffscreenEnvironment({.reduceMotion = true});
 
 struct CaretScreensTest : panelstest::PanelsFixture {
     platform::fake::FakePasteboard pasteboard{100};

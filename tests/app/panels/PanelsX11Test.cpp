@@ -29,6 +29,7 @@
 #include "app/panels/FloatingPill.h"
 #include "app/paste/PasteService.h"
 #include "app/shell/HotKeyCenter.h"
+#include "platform/fake/FakeLoginItems.h"
 #include "base/Clock.h"
 #include "platform/x11/AtspiFocusTracker.h"
 #include "platform/x11/QtMainExecutor.h"

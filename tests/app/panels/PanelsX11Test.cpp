@@ -251,7 +251,18 @@ TEST_F(PanelsX11Test, HotKeyOpensThePickerAtTheCaretAndReturnPastesThere) {
     pressHotKey();
     ASSERT_TRUE(waitUntil([&] { return picker.isShown(); }));
     EXPECT_EQ(picker.lastAnchor()->kind, app::caret::AnchorKind::Caret);
-    picker.close();
+
+    // A click into the editor (on its text line, above the panel) closes the picker; the paste
+    // does not happen.
+    const QPoint onText = picker.lastAnchor()->rect.center().toPoint();
+    ASSERT_FALSE(picker.panel()->frameGeometry().contains(onText));
+    input->movePointer(onText.x(), onText.y());
+    input->sync();
+    ASSERT_TRUE(waitUntil([&] { return QCursor::pos() == onText; }, 5000));
+    input->userClick(1);
+    input->sync();
+    EXPECT_TRUE(waitUntil([&] { return !picker.isShown(); })) << "a click outside left it open";
+    EXPECT_EQ(editor.lastText(), "abcpasted by the picker");
 }
 
 TEST_F(PanelsX11Test, ADoubleTapOfControlOpensThePickerAndAnotherClosesIt) {

@@ -3,6 +3,9 @@
 // tombstones, an image survives edits that only send its stub, and a wrong password stops sync
 // with the signed-out line without the password showing anywhere.
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +176,43 @@ TEST_F(CouchServer, AWrongPasswordStopsSyncWithTheSignedOutLineAndShowsNowhere) 
     EXPECT_EQ(defaults.find(PouchServer::kAdminPassword), std::string::npos);
     std::lock_guard lock(mutex);
     for (const auto& line : lines) EXPECT_EQ(line.find(wrong), std::string::npos) << line;
+}
+
+// Another program's documents on the same server, as the server stores them (it checks no ids).
+int rawPost(const std::string& url, const QByteArray& body) {
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(QString::fromStdString(url)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    request.setRawHeader("Authorization",
+                         "Basic " + QByteArray(std::string(PouchServer::kAdmin)
+                                                   .append(":")
+                                                   .append(PouchServer::kAdminPassword)
+                                                   .c_str())
+                                        .toBase64());
+    QNetworkReply* reply = manager.post(request, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    delete reply;
+    return status;
+}
+
+TEST_F(CouchServer, DesignDocumentsAndOddIdsInTheFeedAreSkipped) {
+    a->store->insert("ours", core::ClipKind::text);
+    a->sync();
+    const QByteArray docs = R"({"docs":[
+        {"_id":"_design/views","views":{}},
+        {"_id":"../../etc/passwd","recordType":"Clip","fields":{"text":{"t":"string","v":"x"}}},
+        {"_id":"77777777-7777-4777-8777-777777777777","recordType":"Clip",
+         "fields":{"text":{"t":"string","v":"from another machine"}}}]})";
+    ASSERT_EQ(rawPost(pouch.url("quorvel") + "/_bulk_docs", docs), 201);
+    b->sync();
+    EXPECT_EQ(b->status(), "Sync skipped 1 bad records from the server");
+    EXPECT_NE(b->find("ours"), nullptr);
+    EXPECT_NE(b->find("from another machine"), nullptr);
+    for (const auto& entry : fs::recursive_directory_iterator(root.path()))
+        EXPECT_EQ(entry.path().string().find("etc"), std::string::npos) << entry.path();
 }
 
 TEST_F(CouchServer, TheWaitForChangesEndsAtItsDeadlineAndWhenInterrupted) {

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -35,6 +36,10 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace core {
+
+namespace detail {
+struct Condition;
+}
 
 class ClipStore {
 public:
@@ -83,6 +88,19 @@ public:
     // QUORVEL_DATA_DIR when set and not empty, else $XDG_DATA_HOME/Quorvel, else
     // ~/.local/share/Quorvel.
     static std::filesystem::path defaultDirectory();
+
+    // Set when the data folder or its database cannot be written (found at opening by a write
+    // probe): the sentence already printed on standard output, for the application to show.
+    // The store then changes nothing on disk; queries still read what is there.
+    std::optional<std::string> openProblem() const;
+
+    // The full-text index of an older database is made anew at its first opening (seconds at
+    // 100,000 clips). indexRebuildPending() tells beforehand, from the folder alone, so that
+    // the application can show kIndexRebuildNotice while it opens the store; the opening logs
+    // the rebuild and its duration, and rebuiltIndexAtOpen() tells afterwards.
+    static constexpr const char* kIndexRebuildNotice = "Updating the search index…";
+    static bool indexRebuildPending(const std::filesystem::path& directory);
+    bool rebuiltIndexAtOpen() const { return rebuiltIndexAtOpen_; }
 
     const std::filesystem::path& imagesDirectory() const { return imagesDirectory_; }
     const std::filesystem::path& databaseURL() const { return databaseURL_; }
@@ -137,6 +155,12 @@ public:
     // Removes expired clips for good (row, index entry, image file). True when one expired.
     bool sweepExpired();
 
+    // Gives back to the file what deleted texts held: merges the full-text index (so that the
+    // words of cleared clips leave it), empties the write-ahead log and frees pages. Does one
+    // bounded step per call and returns true while more remains; for the application's idle
+    // time (a capture waits at most for one step).
+    bool compactAtIdle();
+
     // ---- Queries (no notification) --------------------------------------------------------
 
     std::vector<ClipItem> fetchHistory(int limit);
@@ -152,6 +176,48 @@ public:
     std::optional<ClipItem> clip(int64_t id);
     std::optional<ClipItem> clipByUuid(const std::string& uuid);
 
+    // ---- Scoped queries (no notification) -------------------------------------------------
+    //
+    // What a list narrowed to one scope and one type asks for, answered in one pass over the
+    // indexes instead of a wide search filtered afterwards.
+
+    // The classes of clip content a list can be narrowed to. A link is a clip whose text
+    // begins with "http://" or "https://" (exact case, untrimmed).
+    enum class ContentClass {
+        text,        // kind text, or a snippet; not a link
+        link,        // a link, whatever its kind
+        image,       // kind image, not from "Screenshot", image path absent or not ".gif"
+        gif,         // image path ending in ".gif" (any case), whatever its kind
+        screenshot,  // kind ocr, or source app "Screenshot"
+        file,        // kind file
+    };
+    // Whether a clip is of that class; the rule the scoped query applies in SQL.
+    static bool isOfClass(const ClipItem& item, ContentClass type);
+
+    struct ClipScope {
+        // Each set member narrows further; none set means every clip.
+        std::optional<std::set<int64_t>> folderIds;  // the clip's pinboard is one of these
+        std::optional<std::string> tag;              // the clip carries exactly this tag
+        std::optional<ClipKind> kind;                // the clip reads as this kind
+        std::optional<std::string> sourceApp;        // the clip's source app is exactly this
+        bool snippetsOnly = false;                   // the clip is a snippet
+        std::optional<ContentClass> type;
+    };
+    // The first `limit` clips of search(query, window) (for an empty query: every snippet,
+    // then fetchHistory(window)) that lie in `scope`, in that order. Equal to filtering the
+    // wide result whenever at most `window` clips match the query; with more matches the
+    // narrowed list may reach past the wide one's cut.
+    std::vector<ClipItem> searchScoped(const std::string& query, const ClipScope& scope, int window,
+                                       int limit);
+    // The first `limit` clips of fetchHistory(window) that lie in `scope`, in that order.
+    std::vector<ClipItem> fetchHistoryScoped(const ClipScope& scope, int window, int limit);
+    // The live and deleted clips with these ids, in the order of `ids`; ids that find no row
+    // are skipped (one statement for the whole list).
+    std::vector<ClipItem> clips(const std::vector<int64_t>& ids);
+    // Live clips per pinboard id (pinboards without clips are absent); clipCount(id) for every
+    // pinboard in one query.
+    std::map<int64_t, int64_t> folderClipCounts();
+
     // ---- Pinboards -------------------------------------------------------------------------
 
     // Live pinboards by name (ASCII letters without case).
@@ -163,6 +229,10 @@ public:
     // of spaces and tabs, empty levels skipped, names compared without case). A path without
     // any level, or a level that cannot be stored, yields an unsaved value with id 0.
     ClipFolder folder(const std::string& path);
+    // The same walk starting below the pinboard `under` (the top level when none), so a path
+    // typed inside a pinboard lands under that very pinboard, not under whichever pinboard its
+    // path text names first (two siblings can differ only in letter case).
+    ClipFolder folder(const std::string& path, std::optional<int64_t> under);
     void renameFolder(int64_t id, const std::string& name);
     void setFolderColor(int64_t id, const std::optional<std::string>& color);
     // False (and nothing changes) when the parent is the pinboard itself or a descendant.
@@ -246,7 +316,33 @@ private:
     // Steps the statement, reading each row as a ClipItem; always finalises it.
     std::vector<ClipItem> rows(sqlite3_stmt* statement);
     void migrate();
+    // The index of the clips a search cannot place by id (see migrate()); false when it could
+    // not be made (an old schema), and searches then read the main index instead.
+    bool createSideIndex();
+    // The partial indexes behind the counts and the scoped queries (ClipStoreQueries.cpp).
+    void createQueryIndexes();
+    // Ids of the first `limit` clips among the first `window` of the history list that meet
+    // the condition.
+    std::vector<int64_t> historyIdsLocked(const detail::Condition& condition, int window,
+                                          int limit);
     void emptyTrash();
+    // Why the folder or the database cannot be written, or none.
+    std::optional<std::string> writeProblem();
+    void openForReadingOnly();
+    void removeOrphanedImages();
+    // Moves the image files of these clips into the trash; trashed files go back with
+    // untrashImages() when the rows could not be written, and are removed otherwise.
+    struct TrashedImage {
+        std::filesystem::path original;
+        std::filesystem::path trashed;
+    };
+    std::vector<TrashedImage> trashImages(
+        const std::vector<std::pair<int64_t, std::string>>& images);
+    static void untrashImages(const std::vector<TrashedImage>& images);
+    static void removeTrashed(const std::vector<TrashedImage>& images);
+    // Clears what the deleted rows matching `where` (an SQL condition) still hold of their
+    // clip, keeping uuid, deleted mark and times; see compactAtIdle().
+    bool scrubLocked(const std::string& where);
     std::filesystem::path trashPath(int64_t id, const std::string& imagePath) const;
 
     // The *Locked helpers run inside an Operation.
@@ -291,6 +387,12 @@ private:
     std::optional<int64_t> historyCount_;
     unsigned historyStamp_ = 0;
     std::atomic<int> applyingRemote_{0};
+    bool sideIndex_ = false;
+    std::optional<std::string> openProblem_;
+    bool rebuiltIndexAtOpen_ = false;
+    bool compactionDue_ = true;  // a first call after opening checks the whole file
+    bool compacting_ = false;
+    std::optional<Time> lastCompaction_;
 };
 
 }  // namespace core

@@ -92,11 +92,15 @@ std::string ClipStore::path(const ClipFolder& folder) {
 }
 
 ClipFolder ClipStore::folder(const std::string& path) {
+    return folder(path, std::nullopt);
+}
+
+ClipFolder ClipStore::folder(const std::string& path, std::optional<int64_t> under) {
     Operation operation(*this);
     ClipFolder unsaved;
     unsaved.name = detail::storedText(path);
     std::optional<ClipFolder> result;
-    std::optional<int64_t> parent;
+    std::optional<int64_t> parent = under;
     for (const std::string& level : pathLevels(detail::storedText(path))) {
         const std::string folded = base::text::caseFold(level);
         std::optional<ClipFolder> match;

@@ -266,6 +266,24 @@ std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, i
     // A failing statement empties the full-text part, also when it fails further down.
     if (matches.failed() || matches.ids().empty()) return {};
 
+    // The clips of the side index, and those of them that match.
+    std::unordered_set<int64_t> side;
+    std::unordered_set<int64_t> sideMatches;
+    if (sideIndex_) {
+        Statement rowsOfSide(db_, "SELECT id FROM clips_side");
+        while (rowsOfSide.step() == SQLITE_ROW) side.insert(rowsOfSide.integer(0));
+        Statement found(db_, "SELECT rowid FROM clips_side_fts WHERE clips_side_fts MATCH ?");
+        found.bind(1, std::string_view(expression));
+        int rc;
+        while ((rc = found.step()) == SQLITE_ROW) sideMatches.insert(found.integer(0));
+        if (rc != SQLITE_DONE) side.clear();  // ask the main index instead
+    }
+    auto isMatch = [&](int64_t id) {
+        if (!matches.complete() && id < matches.ids().back() && side.count(id))
+            return sideMatches.count(id) > 0;
+        return matches.contains(id);
+    };
+
     auto byOrder = [](const Hit& a, const Hit& b) {
         if (a.snippet != b.snippet) return a.snippet;
         if (a.pinned != b.pinned) return a.pinned;
@@ -282,11 +300,11 @@ std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, i
             candidates.push_back({marked.integer(0), marked.integer(1) == 1, marked.integer(2) == 1,
                                   marked.real(3)});
         }
-        // Newest id first, so that the stream is read down once.
+        // Newest id first, so that the stream is read down at most once.
         std::sort(candidates.begin(), candidates.end(),
                   [](const Hit& a, const Hit& b) { return a.id > b.id; });
         for (const Hit& candidate : candidates) {
-            if (matches.contains(candidate.id)) hits.push_back(candidate);
+            if (isMatch(candidate.id)) hits.push_back(candidate);
         }
     }
     if (matches.failed()) return {};
@@ -295,14 +313,17 @@ std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, i
 
     const std::string history = "deleted = 0 AND name IS NULL AND pinned = 0";
     if (hits.size() < wanted && matches.complete()) {
-        // By id, in the index that holds their times.
-        Statement found(db_,
-                        "SELECT id, created_at FROM clips INDEXED BY clips_history_ids WHERE id "
-                        "IN (" +
-                            idList(matches.ids()) + ") AND " + history);
+        // Each match's time from the index that holds it, by id.
+        Statement time(db_,
+                       "SELECT created_at FROM clips INDEXED BY clips_history_times WHERE id = "
+                       "? AND " +
+                           history);
         std::vector<Hit> recent;
-        while (found.step() == SQLITE_ROW)
-            recent.push_back({found.integer(0), false, false, found.real(1)});
+        for (int64_t id : matches.ids()) {
+            sqlite3_reset(time.get());
+            time.bind(1, id);
+            if (time.step() == SQLITE_ROW) recent.push_back({id, false, false, time.real(0)});
+        }
         std::stable_sort(recent.begin(), recent.end(), byOrder);
         for (const Hit& hit : recent) {
             if (hits.size() >= wanted) break;
@@ -313,7 +334,7 @@ std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, i
             db_, "SELECT id, created_at FROM clips WHERE " + history + " ORDER BY created_at DESC");
         while (hits.size() < wanted && walk.step() == SQLITE_ROW) {
             const int64_t id = walk.integer(0);
-            if (matches.contains(id)) hits.push_back({id, false, false, walk.real(1)});
+            if (isMatch(id)) hits.push_back({id, false, false, walk.real(1)});
         }
         if (matches.failed()) return {};
     }
@@ -336,6 +357,7 @@ std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, i
 
 std::vector<ClipItem> ClipStore::search(const std::string& rawQuery, int limit) {
     Operation operation(*this);
+    detail::ReadTransaction transaction(db_);
     // The query reaches SQLite as a C string, so it ends at its first NUL in every part of
     // the search alike (the full-text, snippet and tag matches).
     const std::string query = detail::storedText(rawQuery);
@@ -465,6 +487,391 @@ int64_t ClipStore::capturedTodayCount() {
     Statement statement(db_, "SELECT COUNT(*) FROM clips WHERE created_at >= " +
                                  sqlNumber(start / 1000.0) + " AND deleted = 0");
     return statement.step() == SQLITE_ROW ? statement.integer(0) : 0;
+}
+
+// ---- Scoped queries -----------------------------------------------------------------------
+
+// A piece of WHERE clause over one clips row, with the texts it binds in order.
+struct detail::Condition {
+    std::string sql = "1";
+    std::vector<std::string> binds;
+
+    void add(const std::string& term) { sql = sql == "1" ? term : sql + " AND " + term; }
+    // Binds this condition's texts from parameter `first` on; returns the next free index.
+    int bindTo(detail::Statement& statement, int first) const {
+        for (const auto& text : binds) statement.bind(first++, std::string_view(text));
+        return first;
+    }
+};
+
+using detail::Condition;
+
+namespace {
+
+// The row reader turns every kind it does not know into text, so "reads as text" is every
+// stored kind but the other three.
+// A column named with a leading "+" keeps SQLite from choosing an index for that term.
+std::string readsAsKind(ClipKind kind, const char* mark = "") {
+    if (kind == ClipKind::text) return std::string(mark) + "kind NOT IN ('image', 'ocr', 'file')";
+    return std::string(mark) + "kind = '" + std::string(rawValue(kind)) + "'";
+}
+
+// Stored texts are valid UTF-8 without NUL (they are written so), so comparing the first
+// characters here is the byte comparison the item rule makes.
+constexpr const char* kIsLink =
+    "(substr(text, 1, 7) = 'http://' OR substr(text, 1, 8) = 'https://')";
+constexpr const char* kGifPath =
+    "(image_path IS NOT NULL AND lower(substr(image_path, -4)) = '.gif')";
+
+std::string classCondition(ClipStore::ContentClass type) {
+    using C = ClipStore::ContentClass;
+    switch (type) {
+        case C::text:
+            return "((" + readsAsKind(ClipKind::text, "+") + " OR name IS NOT NULL) AND NOT " +
+                   kIsLink + ")";
+        case C::link:
+            return kIsLink;
+        case C::image:
+            return std::string(
+                       "(+kind = 'image' AND (source_app IS NULL OR +source_app <> "
+                       "'Screenshot') AND NOT ") +
+                   kGifPath + ")";
+        case C::gif:
+            return kGifPath;
+        case C::screenshot:
+            return "(+kind = 'ocr' OR +source_app = 'Screenshot')";
+        case C::file:
+            return "+kind = 'file'";
+    }
+    return "0";
+}
+
+// With `narrowing`, the scope's terms may lead SQLite to the scope's own index; otherwise the
+// statement keeps the index its other terms and its order choose. The type's terms never
+// choose an index: every type is common somewhere.
+Condition scopeCondition(const ClipStore::ClipScope& scope, bool narrowing) {
+    Condition condition;
+    const std::string mark = narrowing ? "" : "+";
+    if (scope.folderIds) {
+        std::string list;
+        for (int64_t id : *scope.folderIds) {
+            if (!list.empty()) list += ',';
+            list += sqlNumber(id);
+        }
+        condition.add(list.empty() ? "0" : mark + "folder_id IN (" + list + ")");
+    }
+    if (scope.tag) {
+        // Tags are stored joined with commas, so a tag never holds one, nor is it empty.
+        if (scope.tag->empty() || scope.tag->find(',') != std::string::npos) {
+            condition.add("0");
+        } else {
+            condition.add(mark + "tags IS NOT NULL AND instr(',' || tags || ',', ?) > 0");
+            condition.binds.push_back("," + *scope.tag + ",");
+        }
+    }
+    if (scope.kind) condition.add(readsAsKind(*scope.kind, mark.c_str()));
+    if (scope.sourceApp) {
+        condition.add(mark + "source_app = ?");
+        condition.binds.push_back(*scope.sourceApp);
+    }
+    if (scope.snippetsOnly) condition.add(mark + "name IS NOT NULL");
+    if (scope.type) condition.add(classCondition(*scope.type));
+    return condition;
+}
+
+// Up to this many full-text matches, a scoped search reads the matching rows by id.
+constexpr size_t kScopedFewMatches = 4000;
+
+struct ScopedHit {
+    int64_t id;
+    bool snippet;
+    bool pinned;
+    Time createdAt;
+};
+
+std::string scopedIdList(const std::vector<int64_t>& ids) {
+    std::string text;
+    for (int64_t id : ids) {
+        if (!text.empty()) text += ',';
+        text += sqlNumber(id);
+    }
+    return text;
+}
+
+bool endsWithGif(const std::optional<std::string>& path) {
+    if (!path) return false;
+    const std::string lowered = base::text::toLower(*path);
+    return lowered.size() >= 4 && lowered.compare(lowered.size() - 4, 4, ".gif") == 0;
+}
+
+}  // namespace
+
+bool ClipStore::isOfClass(const ClipItem& item, ContentClass type) {
+    const bool link = item.text.rfind("http://", 0) == 0 || item.text.rfind("https://", 0) == 0;
+    switch (type) {
+        case ContentClass::text:
+            return (item.kind == ClipKind::text || item.name) && !link;
+        case ContentClass::link:
+            return link;
+        case ContentClass::image:
+            return item.kind == ClipKind::image && item.sourceApp != "Screenshot" &&
+                   !endsWithGif(item.imagePath);
+        case ContentClass::gif:
+            return endsWithGif(item.imagePath);
+        case ContentClass::screenshot:
+            return item.kind == ClipKind::ocr || item.sourceApp == "Screenshot";
+        case ContentClass::file:
+            return item.kind == ClipKind::file;
+    }
+    return false;
+}
+
+std::vector<ClipItem> ClipStore::clips(const std::vector<int64_t>& ids) {
+    Operation operation(*this);
+    if (ids.empty()) return {};
+    Statement statement(db_, std::string("SELECT ") + kColumns + " FROM clips WHERE id IN (" +
+                                 scopedIdList(ids) + ")");
+    std::vector<ClipItem> found = rows(statement.release());
+    std::unordered_map<int64_t, size_t> byId;
+    for (size_t i = 0; i < found.size(); ++i) byId.emplace(found[i].id, i);
+    std::unordered_map<int64_t, int> remaining;
+    for (int64_t id : ids) ++remaining[id];
+    std::vector<ClipItem> result;
+    result.reserve(ids.size());
+    for (int64_t id : ids) {
+        auto it = byId.find(id);
+        if (it == byId.end()) continue;
+        // The last request for a row takes it; earlier repeats copy it.
+        if (--remaining[id] == 0)
+            result.push_back(std::move(found[it->second]));
+        else
+            result.push_back(found[it->second]);
+    }
+    return result;
+}
+
+// The window counts history clips whether or not they are in the scope, as the wide list's
+// limit does.
+std::vector<int64_t> ClipStore::historyIdsLocked(const Condition& condition, int window,
+                                                 int limit) {
+    std::vector<int64_t> ids;
+    if (limit <= 0 || window == 0) return ids;
+    Statement history(db_, "SELECT id, (" + condition.sql +
+                               ") FROM clips WHERE name IS NULL AND deleted = 0 ORDER BY pinned "
+                               "DESC, created_at DESC LIMIT " +
+                               sqlNumber(static_cast<int64_t>(window)));
+    condition.bindTo(history, 1);
+    while (static_cast<int>(ids.size()) < limit && history.step() == SQLITE_ROW) {
+        if (history.integer(1) == 1) ids.push_back(history.integer(0));
+    }
+    return ids;
+}
+
+std::vector<ClipItem> ClipStore::fetchHistoryScoped(const ClipScope& scope, int window, int limit) {
+    Operation operation(*this);
+    const Condition condition = scopeCondition(scope, false);
+    return clips(historyIdsLocked(condition, window, limit));
+}
+
+std::map<int64_t, int64_t> ClipStore::folderClipCounts() {
+    Operation operation(*this);
+    Statement statement(db_,
+                        "SELECT folder_id, COUNT(*) FROM clips WHERE deleted = 0 AND folder_id IS "
+                        "NOT NULL GROUP BY folder_id");
+    std::map<int64_t, int64_t> counts;
+    while (statement.step() == SQLITE_ROW) counts[statement.integer(0)] = statement.integer(1);
+    return counts;
+}
+
+// The search's three parts (the full-text matches, then in front of them the snippets whose
+// name or keyword holds the query and the clips whose tags do), each narrowed to the scope in
+// SQL. Where the wide search walks the history and asks the index about each clip older than
+// its match window (slow for the first letters typed), this reads every match id of the index
+// once, so that each part and the dedupe between them is a look-up in memory, and it stops as
+// soon as `limit` clips are found.
+std::vector<ClipItem> ClipStore::searchScoped(const std::string& rawQuery, const ClipScope& scope,
+                                              int window, int limit) {
+    Operation operation(*this);
+    if (limit <= 0 || window == 0) return {};
+    const size_t wanted = static_cast<size_t>(limit);
+    const Condition condition = scopeCondition(scope, false);
+    const Condition narrowing = scopeCondition(scope, true);
+    // Scopes that an index narrows: pinboards, tags, apps, a kind other than text.
+    const bool selective = scope.folderIds || scope.tag || scope.sourceApp ||
+                           (scope.kind && *scope.kind != ClipKind::text);
+    std::vector<int64_t> ids;
+
+    if (rawQuery.empty()) {
+        {
+            Statement snippets(
+                db_, "SELECT id FROM clips WHERE name IS NOT NULL AND deleted = 0 AND (" +
+                         condition.sql + ") ORDER BY folder_id, name COLLATE NOCASE LIMIT " +
+                         sqlNumber(static_cast<int64_t>(limit)));
+            condition.bindTo(snippets, 1);
+            while (snippets.step() == SQLITE_ROW) ids.push_back(snippets.integer(0));
+        }
+        if (ids.size() < wanted && !scope.snippetsOnly) {
+            for (const auto& id :
+                 historyIdsLocked(condition, window, limit - static_cast<int>(ids.size())))
+                ids.push_back(id);
+        }
+        return clips(ids);
+    }
+
+    const std::string query = detail::storedText(rawQuery);
+    const std::string expression = matchExpression(query);
+
+    // Every match of the index, ascending.
+    std::vector<int64_t> matched;
+    bool indexAnswered = false;
+    if (!expression.empty()) {
+        Statement matches(db_,
+                          "SELECT rowid FROM clips_fts WHERE clips_fts MATCH ? ORDER BY rowid");
+        matches.bind(1, std::string_view(expression));
+        int rc;
+        while ((rc = matches.step()) == SQLITE_ROW) matched.push_back(matches.integer(0));
+        indexAnswered = rc == SQLITE_DONE;
+        if (!indexAnswered) matched.clear();  // a failing statement empties the full-text part
+    }
+    auto isMatch = [&](int64_t id) {
+        return std::binary_search(matched.begin(), matched.end(), id);
+    };
+
+    // Front: snippets by name or keyword, then tag matches; each put in front of the earlier
+    // ones, so they are collected in order and reversed once. A clip among the full-text
+    // matches stays in its full-text place.
+    std::vector<int64_t> front;
+    std::unordered_set<int64_t> inFront;
+    const std::string lowered = base::text::toLower(query);
+    {
+        Statement snippets(db_, std::string("SELECT ") + kColumns +
+                                    " FROM clips WHERE name IS NOT NULL AND deleted = 0 AND (" +
+                                    condition.sql + ") ORDER BY folder_id, name COLLATE NOCASE");
+        condition.bindTo(snippets, 1);
+        for (const auto& snippet : rows(snippets.release())) {
+            const bool hit =
+                (snippet.name &&
+                 base::text::containsCanonical(base::text::toLower(*snippet.name), lowered)) ||
+                (snippet.keyword &&
+                 base::text::containsCanonical(base::text::toLower(*snippet.keyword), lowered));
+            if (hit && !isMatch(snippet.id) && inFront.insert(snippet.id).second)
+                front.push_back(snippet.id);
+        }
+    }
+    std::string_view tag(lowered);
+    if (!tag.empty() && tag.front() == '#') tag.remove_prefix(1);
+    if (!tag.empty()) {
+        Statement tagged(db_,
+                         "SELECT id FROM clips WHERE tags IS NOT NULL AND tags LIKE ? AND "
+                         "deleted = 0 AND (" +
+                             condition.sql + ") ORDER BY created_at DESC LIMIT " +
+                             sqlNumber(static_cast<int64_t>(window)));
+        tagged.bind(1, std::string_view("%" + std::string(tag) + "%"));
+        condition.bindTo(tagged, 2);
+        while (tagged.step() == SQLITE_ROW) {
+            const int64_t id = tagged.integer(0);
+            if (!isMatch(id) && inFront.insert(id).second) front.push_back(id);
+        }
+    }
+    std::reverse(front.begin(), front.end());
+    ids = std::move(front);
+
+    if (ids.size() < wanted && !matched.empty()) {
+        auto byOrder = [](const ScopedHit& a, const ScopedHit& b) {
+            if (a.snippet != b.snippet) return a.snippet;
+            if (a.pinned != b.pinned) return a.pinned;
+            return a.createdAt > b.createdAt;
+        };
+        std::vector<ScopedHit> marked;
+        {
+            Statement statement(db_,
+                                "SELECT id, name IS NOT NULL, pinned, created_at FROM clips WHERE "
+                                "deleted = 0 AND (name IS NOT NULL OR pinned = 1) AND (" +
+                                    condition.sql + ")");
+            condition.bindTo(statement, 1);
+            while (statement.step() == SQLITE_ROW) {
+                const int64_t id = statement.integer(0);
+                if (isMatch(id))
+                    marked.push_back({id, statement.integer(1) == 1, statement.integer(2) == 1,
+                                      statement.real(3)});
+            }
+        }
+        std::stable_sort(marked.begin(), marked.end(), byOrder);
+        for (const ScopedHit& hit : marked) {
+            if (ids.size() >= wanted) break;
+            ids.push_back(hit.id);
+        }
+        const std::string history =
+            "deleted = 0 AND name IS NULL AND pinned = 0 AND (" + condition.sql + ")";
+        if (ids.size() < wanted && scope.snippetsOnly) {
+            // Snippets are never history clips: the scope ends with the marked ones.
+        } else if (ids.size() < wanted && matched.size() <= kScopedFewMatches) {
+            // Few matches: read just those rows, by id.
+            Statement found(db_, "SELECT id, created_at FROM clips NOT INDEXED WHERE id IN (" +
+                                     scopedIdList(matched) + ") AND " + history);
+            condition.bindTo(found, 1);
+            std::vector<ScopedHit> recent;
+            while (found.step() == SQLITE_ROW)
+                recent.push_back({found.integer(0), false, false, found.real(1)});
+            std::stable_sort(recent.begin(), recent.end(), byOrder);
+            for (const ScopedHit& hit : recent) {
+                if (ids.size() >= wanted) break;
+                ids.push_back(hit.id);
+            }
+        } else if (ids.size() < wanted && selective) {
+            // Many matches in a narrow scope: the scope's own index finds its clips, which are
+            // then sorted (a walk of the whole history would look up every row on the way).
+            Statement found(db_,
+                            "SELECT id, created_at FROM clips WHERE deleted = 0 AND +name IS NULL "
+                            "AND +pinned = 0 AND (" +
+                                narrowing.sql + ")");
+            narrowing.bindTo(found, 1);
+            std::vector<ScopedHit> recent;
+            while (found.step() == SQLITE_ROW) {
+                const int64_t id = found.integer(0);
+                if (isMatch(id)) recent.push_back({id, false, false, found.real(1)});
+            }
+            std::stable_sort(recent.begin(), recent.end(), byOrder);
+            for (const ScopedHit& hit : recent) {
+                if (ids.size() >= wanted) break;
+                ids.push_back(hit.id);
+            }
+        } else if (ids.size() < wanted) {
+            // Many matches in a wide scope: the history newest first, until enough of its
+            // clips match.
+            Statement walk(db_,
+                           "SELECT id FROM clips WHERE " + history + " ORDER BY created_at DESC");
+            condition.bindTo(walk, 1);
+            while (ids.size() < wanted && walk.step() == SQLITE_ROW) {
+                const int64_t id = walk.integer(0);
+                if (isMatch(id)) ids.push_back(id);
+            }
+        }
+    }
+    if (ids.size() > wanted) ids.resize(wanted);
+    return clips(ids);
+}
+
+void ClipStore::createQueryIndexes() {
+    // Partial indexes that hold every column their reads need (the scope's column, then what
+    // tells a history clip and its time), so that none of them visits the table's rows:
+    //   the tag counts (deleted clips included, as the counts want);
+    //   the kind counts and the kind scope;
+    //   the source-app counts;
+    //   the pinboard counts and the pinboard scope.
+    for (const char* sql : {
+             "CREATE INDEX IF NOT EXISTS clips_tag_rows ON clips(tags) WHERE tags IS NOT NULL;",
+             "CREATE INDEX IF NOT EXISTS clips_kinds ON clips(kind, name, pinned, created_at) "
+             "WHERE deleted = 0;",
+             "CREATE INDEX IF NOT EXISTS clips_apps ON clips(source_app, source_bundle_id, name, "
+             "pinned, created_at) WHERE deleted = 0 AND source_app IS NOT NULL;",
+             "CREATE INDEX IF NOT EXISTS clips_folders ON clips(folder_id, created_at, name, "
+             "pinned) WHERE deleted = 0 AND folder_id IS NOT NULL;",
+         }) {
+        // On a schema whose ladder stopped early a column may be missing; the index then
+        // waits for the next start, as the other partial indexes do.
+        if (db_) sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    }
 }
 
 }  // namespace core

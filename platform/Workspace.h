@@ -55,6 +55,13 @@ public:
 
     // True when the user asked the desktop for fewer animations.
     virtual bool reduceMotion() = 0;
+
+    // Hands a web address to the desktop's default browser, or a file to the application the
+    // desktop opens it with. Nothing is run by the program itself: the desktop's opener
+    // decides. False when the request could not be handed over (the program does not learn
+    // whether the opened application succeeded).
+    virtual bool openUrl(const std::string& url) = 0;
+    virtual bool openFile(const std::string& path) = 0;
 };
 
 }  // namespace platform

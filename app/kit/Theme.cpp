@@ -55,6 +55,8 @@ Pair standard(ColorToken token) {
             return {qRgb(255, 45, 85), qRgb(255, 55, 95)};
         case ColorToken::Teal:
             return {qRgb(48, 176, 199), qRgb(64, 200, 224)};
+        case ColorToken::Mint:
+            return {qRgb(0, 199, 190), qRgb(99, 230, 226)};
         case ColorToken::Indigo:
             return {qRgb(88, 86, 214), qRgb(94, 92, 230)};
         case ColorToken::Yellow:

@@ -56,6 +56,7 @@ enum class ColorToken : std::uint8_t {
     Purple,
     Pink,
     Teal,
+    Mint,
     Indigo,
     Yellow,
     Gray,

@@ -25,14 +25,13 @@
 #include <QPoint>
 #include <QPointer>
 
+#include "app/kit/FloatingPanel.h"
+#include "app/panels/CaretPickerView.h"
 #include "app/panels/CaretPlacement.h"
 #include "core/ClipItem.h"
 
 namespace core {
 class ClipStore;
-}
-namespace kit {
-class FloatingPanel;
 }
 namespace platform {
 class FocusTracker;
@@ -43,7 +42,6 @@ class Workspace;
 namespace app {
 
 class AppSettings;
-class CaretPickerView;
 class PasteService;
 
 class CaretPickerModel {

@@ -110,6 +110,14 @@ void EditView::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+void EditView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The panel's own appearance is known only once the form sits in it.
+    QPalette palette = count_->palette();
+    palette.setColor(QPalette::WindowText, kit::Theme::of(this).color(kit::ColorToken::Tertiary));
+    count_->setPalette(palette);
+}
+
 void EditView::paintEvent(QPaintEvent*) {
     // The editor's outline: 1 pt in the quaternary colour, corner radius 4.
     QPainter painter(this);

@@ -18,6 +18,7 @@
 #include <QSize>
 #include <QWidget>
 
+#include "app/kit/FloatingPanel.h"
 #include "core/ClipItem.h"
 
 class QLabel;
@@ -26,9 +27,6 @@ class QPushButton;
 
 namespace core {
 class ClipStore;
-}
-namespace kit {
-class FloatingPanel;
 }
 
 namespace app {
@@ -56,6 +54,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     bool handleKey(QKeyEvent* event);

@@ -30,6 +30,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/kit/FloatingPanel.h"
 #include "base/NotificationCenter.h"
 #include "core/ClipItem.h"
 
@@ -41,9 +42,6 @@ class Executor;
 }  // namespace base
 namespace core {
 class ClipStore;
-}
-namespace kit {
-class FloatingPanel;
 }
 
 namespace app {
@@ -128,6 +126,7 @@ protected:
 private:
     const PillModel& model_;
     bool hovered_ = false;
+    double listProgress_ = 1;
     std::optional<QPoint> pressedAt_;
     bool dragging_ = false;
 };

@@ -15,14 +15,12 @@
 #include <QRect>
 #include <QSize>
 
+#include "app/kit/FloatingPanel.h"
 #include "app/panels/OrganizeView.h"
 #include "core/ClipItem.h"
 
 namespace core {
 class ClipStore;
-}
-namespace kit {
-class FloatingPanel;
 }
 namespace platform {
 class Scheduler;

@@ -1,15 +1,18 @@
 #include "app/tour/TourView.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/kit/Motion.h"
 #include "app/kit/Shapes.h"
 #include "app/kit/Symbols.h"
 #include "app/kit/Theme.h"
@@ -133,7 +136,13 @@ TourView::TourView(TourModel& model, std::function<void()> grantTrust, QWidget* 
     setFixedSize(kWidth, kHeight);
     setAttribute(Qt::WA_TranslucentBackground);
 
-    auto* column = new QVBoxLayout(this);
+    // The content sits on a layer of its own, so a change of step can fade it in without the
+    // panel's background fading with it.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    content_ = new QWidget(this);
+    outer->addWidget(content_);
+    auto* column = new QVBoxLayout(content_);
     column->setContentsMargins(22, 28, 22, 22);
     column->setSpacing(14);
 
@@ -301,9 +310,27 @@ void TourView::applyTheme() {
     closeButton_->setIconSize(QSize(16, 16));
 }
 
+void TourView::fadeInContent() {
+    auto* effect = new QGraphicsOpacityEffect(content_);
+    effect->setOpacity(0.35);
+    content_->setGraphicsEffect(effect);
+    QPointer<QGraphicsOpacityEffect> weak = effect;
+    kit::animate(
+        effect, kit::Curve::easeInOut(0.2), 0.35, 1.0,
+        [weak](double value) {
+            if (weak) weak->setOpacity(value);
+        },
+        [this, weak] {
+            // Painting through an effect costs a layer: drop it once the fade is over.
+            if (weak && content_->graphicsEffect() == weak) content_->setGraphicsEffect(nullptr);
+        });
+}
+
 void TourView::refresh() {
     const kit::Theme theme = kit::Theme::of(this);
     const TourStep step = model_.step();
+    if (shownStep_ && *shownStep_ != step && !kit::reduceMotion()) fadeInContent();
+    shownStep_ = step;
     const int raw = tour::rawValue(step);
     const bool done = model_.isStepDone();
 

@@ -2,15 +2,19 @@
 // TourView: the tour panel's content. It draws the current step of a TourModel: the icon tile,
 // the progress label ("STEP n OF 11"), title, body, the key hint with its status, the paste
 // permission row on the welcome step, the shortcut grid on the shortcuts step, a progress bar and
-// the step's buttons, and redraws on every change of the model. The panel has no title bar: a
-// close button of its own emits closeRequested(), and dragging the background moves the window.
+// the step's buttons, and redraws on every change of the model (a new step fades in over 0.2 s).
+// The panel has no title bar: a close button of its own emits closeRequested(), and dragging the
+// background moves the window.
 //
 // An identity widget; main thread only. The model must outlive the view (the panel that holds
 // the view is dropped with the model).
 
 #include <functional>
+#include <optional>
 
 #include <QWidget>
+
+#include "app/tour/TourStep.h"
 
 class QLabel;
 class QPushButton;
@@ -48,9 +52,12 @@ protected:
 private:
     void refresh();
     void applyTheme();
+    void fadeInContent();
 
     TourModel& model_;
     std::function<void()> grantTrust_;
+    QWidget* content_;
+    std::optional<TourStep> shownStep_;
     QWidget* iconTile_;
     QLabel* progressLabel_;
     QLabel* titleLabel_;

@@ -16,4 +16,14 @@ std::optional<std::string> FakeWorkspace::iconForAppId(const std::string& appId)
     return it->second;
 }
 
+bool FakeWorkspace::openUrl(const std::string& url) {
+    openings_.push_back("url " + url);
+    return true;
+}
+
+bool FakeWorkspace::openFile(const std::string& path) {
+    openings_.push_back("file " + path);
+    return true;
+}
+
 }  // namespace platform::fake

@@ -3,7 +3,7 @@
 // our windows is active, which icons exist and whether Reduce Motion is on. activate() of a
 // known application brings it to the front (it becomes frontmost and our window stops being
 // active) and is recorded; an application whose window the test marked gone cannot be
-// activated.
+// activated. Requests to open a web address or a file are recorded and succeed.
 //
 // Identity type; main thread only, like the interface.
 
@@ -33,6 +33,8 @@ public:
     bool activate(const RunningApp& app) override;
     std::optional<std::string> iconForAppId(const std::string& appId) override;
     bool reduceMotion() override { return reduceMotion_; }
+    bool openUrl(const std::string& url) override;
+    bool openFile(const std::string& path) override;
 
     // --- test controls ---
     // Another application comes to the front (or, with nothing, none has been seen yet).
@@ -51,6 +53,8 @@ public:
 
     std::int64_t ownPid() const { return ownPid_; }
     const std::vector<RunningApp>& activations() const { return activations_; }
+    // Every open request in order, as "url <address>" or "file <path>".
+    const std::vector<std::string>& openings() const { return openings_; }
 
 private:
     std::int64_t ownPid_;
@@ -61,6 +65,7 @@ private:
     std::map<std::string, std::string> icons_;
     std::set<std::uint64_t> goneWindows_;
     std::vector<RunningApp> activations_;
+    std::vector<std::string> openings_;
 };
 
 }  // namespace platform::fake

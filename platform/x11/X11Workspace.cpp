@@ -12,6 +12,8 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QSocketNotifier>
 
 #include <xcb/xcb.h>
@@ -441,6 +443,20 @@ std::optional<std::string> X11Workspace::iconForAppId(const std::string& appId) 
 
 bool X11Workspace::reduceMotion() {
     return impl_->reduceMotionSource ? impl_->reduceMotionSource() : false;
+}
+
+// Both go to the desktop's opener (xdg-open through Qt's desktop services, or the portal): the
+// program never starts a path or a command line of its own, so a clip's text cannot choose what
+// runs. Needs a QGuiApplication; without one Qt refuses and the call answers false.
+bool X11Workspace::openUrl(const std::string& url) {
+    const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
+    if (!address.isValid()) return false;
+    return QDesktopServices::openUrl(address);
+}
+
+bool X11Workspace::openFile(const std::string& path) {
+    if (path.empty()) return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
 }  // namespace platform::x11

@@ -17,6 +17,9 @@
 // activate(): a _NET_ACTIVE_WINDOW request to the window manager (as a pager does, so focus
 // stealing prevention lets it through); without a window manager, raise and focus.
 //
+// openUrl() and openFile() hand a web address or a file URL to QDesktopServices (the desktop's
+// opener); nothing is executed here.
+//
 // Reduce Motion comes from the given source (the desktop settings the application reads); with
 // none it is off.
 //
@@ -47,6 +50,8 @@ public:
     bool activate(const RunningApp& app) override;
     std::optional<std::string> iconForAppId(const std::string& appId) override;
     bool reduceMotion() override;
+    bool openUrl(const std::string& url) override;
+    bool openFile(const std::string& path) override;
 
 private:
     struct Impl;

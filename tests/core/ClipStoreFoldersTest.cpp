@@ -53,6 +53,23 @@ TEST_F(ClipStoreFoldersTest, FolderNamedCreatesLevelsOnceAndFindsThemWithoutCase
     EXPECT_NE(store->folder("Work\n").id, clients.parentId);
 }
 
+// A renamed "Work/Old" and a sibling "work": the path text of Old no longer leads back to it,
+// so resolving a typed subpath through the parent's path filed it under the wrong pinboard.
+TEST_F(ClipStoreFoldersTest, FolderUnderResolvesBelowThatPinboardNotThroughItsPathText) {
+    const ClipFolder old = store->folder("Work/Old");
+    store->renameFolder(old.id, "Work/Old");           // one name holding a slash
+    const ClipFolder sibling = store->folder("work");  // finds Work itself, without case
+    EXPECT_EQ(sibling.id, *old.parentId);
+    const ClipFolder acme = store->folder(" Clients / Acme ", old.id);
+    ASSERT_NE(acme.id, 0);
+    const ClipFolder clients = byId(*acme.parentId);
+    EXPECT_EQ(clients.name, "Clients");
+    EXPECT_EQ(clients.parentId, old.id);
+    EXPECT_EQ(store->folder("clients/ACME", old.id).id, acme.id);  // found again, not re-made
+    EXPECT_EQ(store->folder("/", old.id).id, 0);
+    EXPECT_EQ(store->folder("Top", std::nullopt).parentId, std::nullopt);
+}
+
 TEST_F(ClipStoreFoldersTest, PathsWithoutALevelStoreNothing) {
     for (const std::string text : {"", "/", " / ", "\t//\t"}) {
         const ClipFolder folder = store->folder(text);

@@ -13,9 +13,11 @@
 #include <functional>
 #include <memory>
 
+#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QRasterWindow>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -215,4 +217,34 @@ TEST_F(X11WorkspaceTest, ReduceMotionFollowsItsSource) {
     EXPECT_FALSE(X11Workspace().reduceMotion());
 }
 
+// Stands in for the desktop's opener: what QDesktopServices would hand to xdg-open.
+class OpenerRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    std::vector<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls.push_back(url); }
+};
+
+TEST_F(X11WorkspaceTest, OpeningHandsAddressesAndFileUrlsToTheDesktopsOpener) {
+    OpenerRecorder opener;
+    for (const char* scheme : {"http", "https", "file"})
+        QDesktopServices::setUrlHandler(scheme, &opener, "open");
+    X11Workspace ws;
+    EXPECT_TRUE(ws.openUrl("https://example.com/a?b=1"));
+    // A path is a file URL for the opener, never a command line.
+    EXPECT_TRUE(ws.openFile("/tmp/a file; rm -rf x.txt"));
+    EXPECT_FALSE(ws.openFile(""));
+    EXPECT_FALSE(ws.openUrl("https://[::1"));
+    for (const char* scheme : {"http", "https", "file"}) QDesktopServices::unsetUrlHandler(scheme);
+    ASSERT_EQ(opener.urls.size(), 2u);
+    EXPECT_EQ(opener.urls[0], QUrl("https://example.com/a?b=1"));
+    EXPECT_TRUE(opener.urls[1].isLocalFile());
+    EXPECT_EQ(opener.urls[1].toLocalFile(), QString("/tmp/a file; rm -rf x.txt"));
+}
+
 }  // namespace
+
+#include "X11WorkspaceTest.moc"

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string_view>
+
 #include <QByteArray>
 
 #include "tests/platform/support/XvfbDisplay.h"
@@ -37,7 +40,11 @@ public:
     explicit QtOffscreenEnvironment(OffscreenOptions options) : options_(options) {}
 
     void SetUp() override {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // Offscreen always, never the display of the person running the tests; options given
+        // to the offscreen platform (a screen configuration file) stay.
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        if (!platform || std::string_view(platform).rfind("offscreen", 0) != 0)
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         if (options_.reduceMotion) ::setenv("QUORVEL_REDUCE_MOTION", "1", 1);
         app = std::make_unique<App>(argc_, argv_);
     }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
@@ -121,6 +122,21 @@ TEST_F(OnboardingTest, PanelFloatsWithoutTakingTheKeyboardAboveTheCentre) {
     }
 }
 
+TEST_F(OnboardingTest, DraggingTheBackgroundMovesThePanel) {
+    Onboarding::show(TourStep::copy);
+    kit::FloatingPanel* panel = Onboarding::panel();
+    const QRect before = panel->contentGeometry();
+    const QPointF local(200, 250);
+    const QPointF global = view()->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(view(), &press);
+    QMouseEvent move(QEvent::MouseMove, local + QPointF(30, 20), global + QPointF(30, 20),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view(), &move);
+    EXPECT_EQ(panel->contentGeometry().topLeft(), before.topLeft() + QPoint(30, 20));
+}
+
 TEST_F(OnboardingTest, TourFlagWhileAnUnfinishedTourShowsOnlyRaisesIt) {
     env.defaults->set(TourModel::stepKey, int64_t{3});
     Onboarding::showIfNeeded();
@@ -142,6 +158,7 @@ TEST_F(OnboardingTest, ClosingEndsTheTourForGoodButQuittingResumes) {
     // Closing with the panel's own button: shown, step removed, nothing next launch.
     QPointer<TourModel> model = Onboarding::model();
     view()->findChild<QToolButton*>(QStringLiteral("tourCloseButton"))->click();
+    EXPECT_FALSE(model.isNull());  // released from the event loop, not inside the close
     EXPECT_EQ(Onboarding::panel(), nullptr);
     EXPECT_TRUE(env.shown());
     EXPECT_EQ(env.savedStep(), std::nullopt);

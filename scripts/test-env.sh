@@ -17,4 +17,7 @@ export QUORVEL_DATA_DIR="$home/data"
 export XDG_CONFIG_HOME="$home/config"
 export XDG_DATA_HOME="$home/share"
 export QUORVEL_DEFAULTS_SUITE=test
+# Tesseract's OpenMP threads spin while they wait: with the tests running side by side on every
+# core, a recognition that takes a second alone took over a minute. One thread each.
+export OMP_THREAD_LIMIT="${OMP_THREAD_LIMIT:-1}"
 "$@"

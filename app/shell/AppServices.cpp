@@ -39,6 +39,7 @@
 #include "platform/KeyMonitorHub.h"
 #include "platform/x11/AtspiFocusTracker.h"
 #include "platform/x11/AutostartLoginItems.h"
+#include "platform/x11/ChildProcessRecognizer.h"
 #include "platform/x11/InotifyDirectoryWatcher.h"
 #include "platform/x11/QtMainExecutor.h"
 #include "platform/x11/QtScheduler.h"
@@ -116,7 +117,7 @@ base::Clock& AppServices::clock() const {
     return base::Clock::system();
 }
 
-void AppServices::startDesktop() {
+void AppServices::startDesktop(const std::string& recognizerProgram) {
     if (desktopStarted()) return;
     // The main queue first: everything below that hands work back to the main thread takes it
     // from here, never from whatever base::Executor::main() was when it was first used.
@@ -153,7 +154,10 @@ void AppServices::startDesktop() {
     stack_ = std::make_unique<StackManager>(defaults(), store_, *paste_);
     StackManager::install(stack_.get());
 
-    recognizer_ = std::make_unique<platform::x11::TesseractRecognizer>();
+    if (recognizerProgram.empty())
+        recognizer_ = std::make_unique<platform::x11::TesseractRecognizer>();
+    else
+        recognizer_ = std::make_unique<platform::x11::ChildProcessRecognizer>(recognizerProgram);
     snipper_ = std::make_unique<platform::x11::QtScreenSnipper>();
     ocr_ = std::make_unique<OCRService>(*recognizer_, *snipper_, *pasteboard_, *scheduler_, store_);
     OCRService::install(ocr_.get());

@@ -21,6 +21,7 @@
 // down among the static destructors); tests may, after the application's event loop is done.
 
 #include <memory>
+#include <string>
 
 #include "app/capture/ClipboardWatcher.h"
 
@@ -77,7 +78,9 @@ public:
     AppServices& operator=(const AppServices&) = delete;
 
     // Builds and installs the desktop services. Main thread, once, after the QApplication.
-    void startDesktop();
+    // `recognizerProgram`: the program that recognises text in a child process of its own
+    // (ChildProcessRecognizer); empty: recognition runs in this process.
+    void startDesktop(const std::string& recognizerProgram = {});
     bool desktopStarted() const { return scheduler_ != nullptr; }
 
     core::ClipStore& store() const { return store_; }

@@ -14,7 +14,8 @@
 //     the focus tracker, the hot-key registry, the HUD and toast, the card styling, the paste
 //     service and stack, recognition, the screenshot watcher, the keyword expander, the
 //     archive and snippet exchange, the quick panels (caret picker, double tap, pill, Edit
-//     Clip, Organize Capture) and the tour's services, each installed as soon as it is built.
+//     Clip, Organize Capture), the tour's services and sync (over the CouchDB-compatible back
+//     end and the desktop keyring), each installed as soon as it is built.
 //
 // Identity type; one per process, made and used on the main thread. The program never destroys
 // it (the services end with the process, and X connections and worker threads must not be torn
@@ -33,12 +34,14 @@ class Executor;
 namespace core {
 class ClipStore;
 }
+namespace syncing {
+class SecretStore;
+}
 namespace platform {
 class DirectoryWatcher;
 class FocusTracker;
 class HotKeyBackend;
 class KeyMonitor;
-class LoginItems;
 class KeyMonitorHub;
 class KeySender;
 class LoginItems;
@@ -69,6 +72,7 @@ class ScreenshotWatcher;
 class SnippetImport;
 class StackManager;
 class StowboxTransfer;
+class SyncService;
 
 class AppServices {
 public:
@@ -145,6 +149,8 @@ private:
     std::unique_ptr<FloatingPillController> pill_;
     std::unique_ptr<TagPanelController> tagPanel_;
     std::unique_ptr<EditPanelController> editPanel_;
+    std::unique_ptr<syncing::SecretStore> syncSecrets_;
+    std::unique_ptr<SyncService> sync_;
     struct TourServices;
     std::unique_ptr<TourServices> tour_;
 };

@@ -42,7 +42,6 @@ class DirectoryWatcher;
 class FocusTracker;
 class HotKeyBackend;
 class KeyMonitor;
-class LoginItems;
 class KeyMonitorHub;
 class KeySender;
 class LoginItems;

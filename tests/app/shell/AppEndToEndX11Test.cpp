@@ -36,6 +36,7 @@
 #include "tests/app/support/TempFolder.h"
 #include "tests/platform/X11Input.h"
 #include "tests/support/QtEnvironment.h"
+#include "tests/support/Wait.h"
 
 namespace app {
 namespace {
@@ -56,15 +57,6 @@ std::optional<std::string> waitForLine(QProcess& process, const std::string& pre
         process.waitForReadyRead(10);
     }
     return std::nullopt;
-}
-
-template <typename Condition>
-bool spinUntil(Condition done, int milliseconds = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
 }
 
 // The palette is not built here: count what reaches its seam.
@@ -95,15 +87,18 @@ TEST(AppEndToEndX11, CopyShowsAtopHistoryInThePopoverHotKeyReachesThePaletteQuit
                               base::NotificationCenter::defaultCenter()},
         {"quorvel"}, menuBarPopover(*services));
     delegate.applicationDidFinishLaunching();
-    ASSERT_TRUE(spinUntil([&] { return !delegate.statusItem()->geometry().isEmpty(); }))
-        << "the tray icon did not dock";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !delegate.statusItem()->geometry().isEmpty(); },
+                                       "the tray icon docked"));
 
     testsupport::HelperProcess helper;
     ASSERT_TRUE(helper.ok());
     ASSERT_TRUE(helper.ownClipboard({{"text/plain", "hello"}}));
-    ASSERT_TRUE(spinUntil([&] {
-        return !delegate.watcher().items().empty() && delegate.watcher().items()[0].text == "hello";
-    }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            return !delegate.watcher().items().empty() &&
+                   delegate.watcher().items()[0].text == "hello";
+        },
+        "the copy atop the history"));
 
     // The application the user works in.
     QProcess target;
@@ -111,10 +106,12 @@ TEST(AppEndToEndX11, CopyShowsAtopHistoryInThePopoverHotKeyReachesThePaletteQuit
     target.start(QStringLiteral(QUORVEL_PASTE_TARGET), {});
     ASSERT_TRUE(target.waitForStarted(5000));
     ASSERT_TRUE(waitForLine(target, "ready", 30000));
-    ASSERT_TRUE(spinUntil([&] {
-        auto front = services->workspace().frontmostApp();
-        return front && front->pid == target.processId();
-    }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            auto front = services->workspace().frontmostApp();
+            return front && front->pid == target.processId();
+        },
+        "the paste target in front"));
 
     testsupport::X11Input input;
     ASSERT_TRUE(input.ok());
@@ -122,8 +119,8 @@ TEST(AppEndToEndX11, CopyShowsAtopHistoryInThePopoverHotKeyReachesThePaletteQuit
     input.movePointer(icon.center().x(), icon.center().y());
     input.sync();
     input.userClick(1);
-    ASSERT_TRUE(spinUntil([&] { return delegate.isPopoverShown(); }))
-        << "the click did not open it";
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return delegate.isPopoverShown(); }, "the click's popover"));
     PopoverWindow* popover = delegate.popover();
     const QRect frame = popover->geometry();
     EXPECT_EQ(frame.size(), QSize(380, 480));
@@ -135,7 +132,7 @@ TEST(AppEndToEndX11, CopyShowsAtopHistoryInThePopoverHotKeyReachesThePaletteQuit
     EXPECT_EQ(history->rows()[0].item().text, "hello");
     EXPECT_TRUE(history->searchField()->hasFocus());
 
-    spinUntil([] { return false; }, 300);  // let it paint
+    testsupport::settle(std::chrono::milliseconds(300));  // let it paint
     const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     QDir().mkpath(QStringLiteral(QUORVEL_GALLERY_DIR "/shell"));
     EXPECT_TRUE(shot.save(QStringLiteral(QUORVEL_GALLERY_DIR "/shell/running-popover.png")));
@@ -155,7 +152,7 @@ TEST(AppEndToEndX11, CopyShowsAtopHistoryInThePopoverHotKeyReachesThePaletteQuit
     ASSERT_TRUE(pasted) << "no paste arrived";
     EXPECT_EQ(QByteArray::fromHex(QByteArray::fromStdString(*pasted)).toStdString(), "hello");
     EXPECT_FALSE(delegate.isPopoverShown());
-    spinUntil([] { return false; }, 500);  // the paste settles
+    testsupport::settle(std::chrono::milliseconds(500));  // the paste settles
 
     // Shift+Super+V on the keyboard of the server reaches the palette's seam.
     const unsigned shift = input.keycode(XK_Shift_L);
@@ -166,7 +163,8 @@ TEST(AppEndToEndX11, CopyShowsAtopHistoryInThePopoverHotKeyReachesThePaletteQuit
     input.userTap(v);
     input.userKey(super, false);
     input.userKey(shift, false);
-    EXPECT_TRUE(spinUntil([&] { return panels.paletteShows == 1; }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return panels.paletteShows == 1; },
+                                       "the hot key at the palette's seam"));
 
     // The popover's Quit ends the loop.
     delegate.togglePopover();

@@ -25,6 +25,9 @@ ALLOWED = {
     "platform/fake": PLATFORM,
     "platform/x11": PLATFORM,
     "sync": BASE,
+    "sync/memory": BASE + ["sync"],
+    # the CouchDB back end and the keyring: Qt Network and qtkeychain, below the app
+    "sync/couch": BASE + ["sync"],
     "app/kit": PLATFORM,
     "app/settings": COMPONENTS,
     "app/cards": COMPONENTS + ["app/kit"],
@@ -69,7 +72,7 @@ def folder_of(header):
 
 
 def qt_free(folder, path):
-    if folder in ("base", "core", "sync"):
+    if folder in ("base", "core", "sync", "sync/memory"):
         return True
     # platform interfaces (not the backends) and the fakes speak plain C++
     return folder == "platform"

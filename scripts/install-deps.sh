@@ -29,7 +29,12 @@ packages=(
   fonts-dejavu-core fonts-wqy-microhei
   # icon theme the UI kit maps its symbol names to
   adwaita-icon-theme
+  # sync: the Secret Service client for the password, a keyring for its tests, TLS tools
+  qtkeychain-qt6-dev gnome-keyring openssl libsecret-tools
 )
+# The sync tests' server runs on Node; Debian's packages only when no node/npm is installed.
+if ! command -v node >/dev/null 2>&1; then packages+=(nodejs); fi
+if ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -40,11 +45,18 @@ done
 
 if [ "${#missing[@]}" -eq 0 ]; then
   echo "install-deps: all ${#packages[@]} packages present"
-  exit 0
+else
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  echo "install-deps: installing ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-echo "install-deps: installing ${missing[*]}"
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The sync tests' server (pouchdb-server) from the committed lock file. --ignore-scripts: none of
+# its packages' install scripts is needed, and one compiles an unused sqlite module for 80 s.
+server="$(dirname "$0")/../tests/sync/server"
+if [ ! -x "$server/node_modules/.bin/pouchdb-server" ]; then
+  echo "install-deps: installing the sync test server"
+  (cd "$server" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+fi

@@ -26,8 +26,8 @@
 #include "app/paste/StackManager.h"
 #include "app/settings/AppDefaults.h"
 #include "app/settings/AppSettings.h"
-#include "platform/x11/AutostartLoginItems.h"
 #include "app/shell/HotKeyCenter.h"
+#include "app/sync/SyncService.h"
 #include "app/tour/Onboarding.h"
 #include "app/tour/TourModel.h"
 #include "base/Clock.h"
@@ -39,6 +39,7 @@
 #include "platform/FocusSecureInputProbe.h"
 #include "platform/KeyMonitorHub.h"
 #include "platform/x11/AtspiFocusTracker.h"
+#include "platform/x11/AutostartLoginItems.h"
 #include "platform/x11/ChildProcessRecognizer.h"
 #include "platform/x11/InotifyDirectoryWatcher.h"
 #include "platform/x11/QtMainExecutor.h"
@@ -50,6 +51,8 @@
 #include "platform/x11/X11KeySender.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11Workspace.h"
+#include "sync/couch/CouchTransport.h"
+#include "sync/couch/KeychainSecretStore.h"
 
 namespace app {
 namespace {
@@ -89,6 +92,7 @@ AppServices::~AppServices() {
     // Only tests get here. Uninstall before the services go, in the reverse order of building.
     core::Placeholders::clipboardProvider = nullptr;
     if (desktopStarted()) {
+        SyncService::install(nullptr);
         Onboarding::install(nullptr);
         EditPanelController::install(nullptr);
         TagPanelController::install(nullptr);
@@ -211,6 +215,24 @@ void AppServices::startDesktop(const std::string& recognizerProgram) {
         TourModel::Services{base::NotificationCenter::defaultCenter(), *mainExecutor_, *scheduler_,
                             *keySender_, defaults(), store_, *settings_}});
     Onboarding::install(&tour_->services);
+
+    // Sync: started by the launch and the setting only when a server and its password are set.
+    secrets_ = std::make_unique<syncing::KeychainSecretStore>();
+    sync_ = std::make_unique<SyncService>(
+        store_, defaults(), *secrets_,
+        [](const SyncService::ServerSettings& server)
+            -> syncing::Result<std::shared_ptr<syncing::Transport>> {
+            syncing::CouchTransport::Settings couch;
+            couch.url = QString::fromStdString(server.url);
+            couch.user = QString::fromStdString(server.user);
+            couch.password = QString::fromStdString(server.password);
+            couch.downloads = QString::fromStdString(server.downloads);
+            auto transport = syncing::CouchTransport::create(std::move(couch));
+            if (!transport) return transport.error();
+            return std::shared_ptr<syncing::Transport>(transport.value());
+        },
+        clock(), *mainExecutor_, SyncService::Options{});
+    SyncService::install(sync_.get());
 }
 
 ClipboardWatcher::Services AppServices::watcherServices() const {

@@ -14,7 +14,8 @@
 //     the focus tracker, the hot-key registry, the HUD and toast, the card styling, the paste
 //     service and stack, recognition, the screenshot watcher, the keyword expander, the
 //     archive and snippet exchange, the quick panels (caret picker, double tap, pill, Edit
-//     Clip, Organize Capture) and the tour's services, each installed as soon as it is built.
+//     Clip, Organize Capture), the tour's services and sync (CouchDB-compatible server, the
+//     password in the desktop keyring), each installed as soon as it is built.
 //
 // Identity type; one per process, made and used on the main thread. The program never destroys
 // it (the services end with the process, and X connections and worker threads must not be torn
@@ -32,6 +33,9 @@ class Executor;
 }  // namespace base
 namespace core {
 class ClipStore;
+}
+namespace syncing {
+class SecretStore;
 }
 namespace platform {
 class DirectoryWatcher;
@@ -68,6 +72,7 @@ class ScreenshotWatcher;
 class SnippetImport;
 class StackManager;
 class StowboxTransfer;
+class SyncService;
 
 class AppServices {
 public:
@@ -146,6 +151,8 @@ private:
     std::unique_ptr<EditPanelController> editPanel_;
     struct TourServices;
     std::unique_ptr<TourServices> tour_;
+    std::unique_ptr<syncing::SecretStore> secrets_;
+    std::unique_ptr<SyncService> sync_;
 };
 
 }  // namespace app

@@ -9,6 +9,7 @@
 #include "app/panels/DoubleTapCommandMonitor.h"
 #include "app/panels/FloatingPill.h"
 #include "app/panels/TagPanel.h"
+#include "app/sync/SyncService.h"
 #include "app/tour/Onboarding.h"
 #include "app/tour/TourStep.h"
 
@@ -50,6 +51,16 @@ void DesktopPanels::showOrganize(const core::ClipItem& item, OrganizeField field
         item,
         field == OrganizeField::tags ? OrganizeView::Field::tags : OrganizeView::Field::pinboard,
         std::move(onDone));
+}
+
+bool DesktopPanels::ServiceSync::isAvailable() const {
+    return SyncService::shared().isAvailable();
+}
+void DesktopPanels::ServiceSync::start() {
+    SyncService::shared().start();
+}
+void DesktopPanels::ServiceSync::stop() {
+    SyncService::shared().stop();
 }
 
 void DesktopPanels::showTourIfNeeded() {

@@ -1,7 +1,7 @@
 #pragma once
 // The panels' seam over the surfaces that exist: the caret picker, the double tap of Ctrl, the
-// floating pill, the Organize Capture panel and the welcome tour, each through its installed
-// controller. The palette and sync are stand-ins until they are built. It also fills the
+// floating pill, the Organize Capture panel, the welcome tour and sync, each through its
+// installed controller or service. The palette is a stand-in until it is built. It also fills the
 // palette hooks the other surfaces read (the caret picker does not open over the palette, the
 // capture toast sits above it and opens it, the pill's menu toggles it).
 //
@@ -29,6 +29,17 @@ public:
                       std::function<void()> onDone) override;
     void showTourIfNeeded() override;
     void showTourFromStart() override;
+    SyncControl& sync() override { return sync_; }
+
+private:
+    // The installed sync service: available once a server and its password are set.
+    class ServiceSync final : public SyncControl {
+    public:
+        bool isAvailable() const override;
+        void start() override;
+        void stop() override;
+    };
+    ServiceSync sync_;
 };
 
 }  // namespace app

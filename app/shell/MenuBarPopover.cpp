@@ -9,16 +9,35 @@
 #include "app/menubar/HistoryTab.h"
 #include "app/menubar/MainView.h"
 #include "app/menubar/SettingsView.h"
+#include "app/menubar/SyncStatusRow.h"
 #include "app/menubar/UrlOpener.h"
 #include "app/shell/AppServices.h"
+#include "app/sync/SyncService.h"
 
 namespace app {
+namespace {
+
+// The settings form's view of the installed sync service.
+class ServiceSyncStatus final : public SyncStatusSource {
+public:
+    explicit ServiceSyncStatus(SyncService& service) : service_(service) {
+        connect(&service, &SyncService::statusChanged, this,
+                [this](const QString&) { emit statusChanged(); });
+    }
+    QString statusText() const override { return service_.status(); }
+
+private:
+    SyncService& service_;
+};
+
+}  // namespace
 
 PopoverFactory menuBarPopover(AppServices& services) {
     auto urls = std::make_shared<DesktopUrlOpener>();
-    return [&services, urls](const PopoverContext& context) {
+    auto syncStatus = std::make_shared<ServiceSyncStatus>(SyncService::shared());
+    return [&services, urls, syncStatus](const PopoverContext& context) {
         AppSettings* settings = &context.settings;
-        SettingsView::Services form{*settings, StowboxTransfer::shared(), *urls};
+        SettingsView::Services form{*settings, StowboxTransfer::shared(), *urls, syncStatus.get()};
         auto* view = new menubar::MainView(
             context.watcher, context.secureInput, context.settings, context.initialTab,
             context.onPaste, services.store(), services.keySender(), SnippetImport::shared(),

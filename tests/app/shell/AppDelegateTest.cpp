@@ -472,12 +472,13 @@ TEST_F(DelegateFixture, EachServiceSettingSwitchesItsServiceEveryTime) {
     settings.setShowFloatingPill(true);
     settings.setShowFloatingPill(false);
     settings.setShowFloatingPill(false);
-    settings.setICloudSync(true);  // unavailable: saved, nothing started
+    settings.setICloudSync(true);   // unavailable: saved, nothing started
+    settings.setICloudSync(false);  // stopping is always asked for
     panels.syncAvailable = true;
     settings.setICloudSync(true);
     settings.setICloudSync(false);
     EXPECT_EQ(panels.calls, (std::vector<std::string>{"showPill", "hidePill", "hidePill",
-                                                      "sync.start", "sync.stop"}));
+                                                      "sync.stop", "sync.start", "sync.stop"}));
     settings.setServices(nullptr);
 }
 

@@ -26,8 +26,9 @@
 #include "app/paste/StackManager.h"
 #include "app/settings/AppDefaults.h"
 #include "app/settings/AppSettings.h"
-#include "app/shell/HotKeyCenter.h"
 #include "app/sync/SyncService.h"
+#include "platform/x11/AutostartLoginItems.h"
+#include "app/shell/HotKeyCenter.h"
 #include "app/tour/Onboarding.h"
 #include "app/tour/TourModel.h"
 #include "base/Clock.h"
@@ -39,7 +40,6 @@
 #include "platform/FocusSecureInputProbe.h"
 #include "platform/KeyMonitorHub.h"
 #include "platform/x11/AtspiFocusTracker.h"
-#include "platform/x11/AutostartLoginItems.h"
 #include "platform/x11/ChildProcessRecognizer.h"
 #include "platform/x11/InotifyDirectoryWatcher.h"
 #include "platform/x11/QtMainExecutor.h"
@@ -216,10 +216,11 @@ void AppServices::startDesktop(const std::string& recognizerProgram) {
                             *keySender_, defaults(), store_, *settings_}});
     Onboarding::install(&tour_->services);
 
-    // Sync: started by the launch and the setting only when a server and its password are set.
-    secrets_ = std::make_unique<syncing::KeychainSecretStore>();
+    // Sync: the server and user from the settings, the password from the desktop keyring,
+    // checked at every start(); the engine passes on its own worker.
+    syncSecrets_ = std::make_unique<syncing::KeychainSecretStore>();
     sync_ = std::make_unique<SyncService>(
-        store_, defaults(), *secrets_,
+        store_, defaults(), *syncSecrets_,
         [](const SyncService::ServerSettings& server)
             -> syncing::Result<std::shared_ptr<syncing::Transport>> {
             syncing::CouchTransport::Settings couch;
@@ -229,7 +230,7 @@ void AppServices::startDesktop(const std::string& recognizerProgram) {
             couch.downloads = QString::fromStdString(server.downloads);
             auto transport = syncing::CouchTransport::create(std::move(couch));
             if (!transport) return transport.error();
-            return std::shared_ptr<syncing::Transport>(transport.value());
+            return std::shared_ptr<syncing::Transport>(std::move(transport.value()));
         },
         clock(), *mainExecutor_, SyncService::Options{});
     SyncService::install(sync_.get());

@@ -14,8 +14,8 @@
 //     the focus tracker, the hot-key registry, the HUD and toast, the card styling, the paste
 //     service and stack, recognition, the screenshot watcher, the keyword expander, the
 //     archive and snippet exchange, the quick panels (caret picker, double tap, pill, Edit
-//     Clip, Organize Capture), the tour's services and sync (CouchDB-compatible server, the
-//     password in the desktop keyring), each installed as soon as it is built.
+//     Clip, Organize Capture), the tour's services and sync (over the CouchDB-compatible back
+//     end and the desktop keyring), each installed as soon as it is built.
 //
 // Identity type; one per process, made and used on the main thread. The program never destroys
 // it (the services end with the process, and X connections and worker threads must not be torn
@@ -45,6 +45,7 @@ class KeyMonitor;
 class LoginItems;
 class KeyMonitorHub;
 class KeySender;
+class LoginItems;
 class Pasteboard;
 class ScreenSnipper;
 class SecureInputProbe;
@@ -149,10 +150,10 @@ private:
     std::unique_ptr<FloatingPillController> pill_;
     std::unique_ptr<TagPanelController> tagPanel_;
     std::unique_ptr<EditPanelController> editPanel_;
+    std::unique_ptr<syncing::SecretStore> syncSecrets_;
+    std::unique_ptr<SyncService> sync_;
     struct TourServices;
     std::unique_ptr<TourServices> tour_;
-    std::unique_ptr<syncing::SecretStore> secrets_;
-    std::unique_ptr<SyncService> sync_;
 };
 
 }  // namespace app

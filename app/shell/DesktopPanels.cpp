@@ -15,6 +15,13 @@
 
 namespace app {
 
+void ServiceSync::start() {
+    SyncService::shared().start();
+}
+void ServiceSync::stop() {
+    SyncService::shared().stop();
+}
+
 DesktopPanels::DesktopPanels(std::function<void()> togglePalette) {
     CaretPickerController::shared().isPaletteVisible = [this] { return isPaletteVisible(); };
     CaptureToast::shared().isPaletteVisible = [this] { return isPaletteVisible(); };
@@ -51,16 +58,6 @@ void DesktopPanels::showOrganize(const core::ClipItem& item, OrganizeField field
         item,
         field == OrganizeField::tags ? OrganizeView::Field::tags : OrganizeView::Field::pinboard,
         std::move(onDone));
-}
-
-bool DesktopPanels::ServiceSync::isAvailable() const {
-    return SyncService::shared().isAvailable();
-}
-void DesktopPanels::ServiceSync::start() {
-    SyncService::shared().start();
-}
-void DesktopPanels::ServiceSync::stop() {
-    SyncService::shared().stop();
 }
 
 void DesktopPanels::showTourIfNeeded() {

@@ -35,6 +35,7 @@
 #include "base/NotificationCenter.h"
 #include "tests/app/support/TempFolder.h"
 #include "tests/platform/X11Input.h"
+#include "tests/support/Gallery.h"
 #include "tests/support/QtEnvironment.h"
 #include "tests/support/Wait.h"
 
@@ -57,6 +58,15 @@ std::optional<std::string> waitForLine(QProcess& process, const std::string& pre
         process.waitForReadyRead(10);
     }
     return std::nullopt;
+}
+
+template <typename Condition>
+bool spinUntil(Condition done, int milliseconds = 30000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
 }
 
 // The palette is not built here: count what reaches its seam.
@@ -88,7 +98,8 @@ TEST(AppEndToEndX11, CopyShowsAtopHistoryInThePopoverHotKeyReachesThePaletteQuit
         {"quorvel"}, menuBarPopover(*services));
     delegate.applicationDidFinishLaunching();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !delegate.statusItem()->geometry().isEmpty(); },
-                                       "the tray icon docked"));
+                                       "the docked status icon"))
+        << "the tray icon did not dock";
 
     testsupport::HelperProcess helper;
     ASSERT_TRUE(helper.ok());
@@ -106,12 +117,10 @@ TEST(AppEndToEndX11, CopyShowsAtopHistoryInThePopoverHotKeyReachesThePaletteQuit
     target.start(QStringLiteral(QUORVEL_PASTE_TARGET), {});
     ASSERT_TRUE(target.waitForStarted(5000));
     ASSERT_TRUE(waitForLine(target, "ready", 30000));
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] {
-            auto front = services->workspace().frontmostApp();
-            return front && front->pid == target.processId();
-        },
-        "the paste target in front"));
+    ASSERT_TRUE(spinUntil([&] {
+        auto front = services->workspace().frontmostApp();
+        return front && front->pid == target.processId();
+    }));
 
     testsupport::X11Input input;
     ASSERT_TRUE(input.ok());
@@ -119,8 +128,8 @@ TEST(AppEndToEndX11, CopyShowsAtopHistoryInThePopoverHotKeyReachesThePaletteQuit
     input.movePointer(icon.center().x(), icon.center().y());
     input.sync();
     input.userClick(1);
-    ASSERT_TRUE(
-        testsupport::waitUntil([&] { return delegate.isPopoverShown(); }, "the click's popover"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return delegate.isPopoverShown(); }, "the popover"))
+        << "the click did not open it";
     PopoverWindow* popover = delegate.popover();
     const QRect frame = popover->geometry();
     EXPECT_EQ(frame.size(), QSize(380, 480));
@@ -134,8 +143,7 @@ TEST(AppEndToEndX11, CopyShowsAtopHistoryInThePopoverHotKeyReachesThePaletteQuit
 
     testsupport::settle(std::chrono::milliseconds(300));  // let it paint
     const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    QDir().mkpath(QStringLiteral(QUORVEL_GALLERY_DIR "/shell"));
-    EXPECT_TRUE(shot.save(QStringLiteral(QUORVEL_GALLERY_DIR "/shell/running-popover.png")));
+    EXPECT_TRUE(testsupport::saveToGallery(shot, "shell/running-popover"));
 
     EXPECT_EQ(delegate.appBeforePopover()->pid, target.processId());
 
@@ -152,7 +160,7 @@ TEST(AppEndToEndX11, CopyShowsAtopHistoryInThePopoverHotKeyReachesThePaletteQuit
     ASSERT_TRUE(pasted) << "no paste arrived";
     EXPECT_EQ(QByteArray::fromHex(QByteArray::fromStdString(*pasted)).toStdString(), "hello");
     EXPECT_FALSE(delegate.isPopoverShown());
-    testsupport::settle(std::chrono::milliseconds(500));  // the paste settles
+    spinUntil([] { return false; }, 500);  // the paste settles
 
     // Shift+Super+V on the keyboard of the server reaches the palette's seam.
     const unsigned shift = input.keycode(XK_Shift_L);
@@ -163,8 +171,7 @@ TEST(AppEndToEndX11, CopyShowsAtopHistoryInThePopoverHotKeyReachesThePaletteQuit
     input.userTap(v);
     input.userKey(super, false);
     input.userKey(shift, false);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return panels.paletteShows == 1; },
-                                       "the hot key at the palette's seam"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return panels.paletteShows == 1; }, "the palette"));
 
     // The popover's Quit ends the loop.
     delegate.togglePopover();

@@ -15,14 +15,14 @@
 #include "app/sync/SyncService.h"
 
 namespace app {
+
 namespace {
 
-// The settings form's view of the installed sync service.
-class ServiceSyncStatus final : public SyncStatusSource {
+// The settings form's view of the sync service: its status line and each change of it.
+class SyncServiceStatus final : public SyncStatusSource {
 public:
-    explicit ServiceSyncStatus(SyncService& service) : service_(service) {
-        connect(&service, &SyncService::statusChanged, this,
-                [this](const QString&) { emit statusChanged(); });
+    explicit SyncServiceStatus(SyncService& service) : service_(service) {
+        connect(&service_, &SyncService::statusChanged, this, [this] { emit statusChanged(); });
     }
     QString statusText() const override { return service_.status(); }
 
@@ -34,10 +34,12 @@ private:
 
 PopoverFactory menuBarPopover(AppServices& services) {
     auto urls = std::make_shared<DesktopUrlOpener>();
-    auto syncStatus = std::make_shared<ServiceSyncStatus>(SyncService::shared());
-    return [&services, urls, syncStatus](const PopoverContext& context) {
+    // Lives as long as the factory, which outlives every form it builds.
+    auto sync = std::make_shared<SyncServiceStatus>(SyncService::shared());
+    return [&services, urls, sync](const PopoverContext& context) {
         AppSettings* settings = &context.settings;
-        SettingsView::Services form{*settings, StowboxTransfer::shared(), *urls, syncStatus.get()};
+        SettingsView::Services form{*settings, StowboxTransfer::shared(), *urls};
+        form.sync = sync.get();
         auto* view = new menubar::MainView(
             context.watcher, context.secureInput, context.settings, context.initialTab,
             context.onPaste, services.store(), services.keySender(), SnippetImport::shared(),

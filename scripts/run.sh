@@ -7,4 +7,4 @@ cd "$root"
 bash scripts/install-deps.sh >&2
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)" --target quorvel >&2
-exec "$root/build/default/app/quorvel" "$@"
+exec "$root/build/default/app/shell/quorvel" "$@"

@@ -155,6 +155,14 @@ void AppDelegate::buildStatusItem() {
 void AppDelegate::buildPopover() {
     auto* popover = new PopoverWindow();
     popover_ = popover;
+    // Ctrl+Q quits from any of our windows; text fields keep their own edit keys.
+    auto* quitKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), popover);
+    quitKey->setContext(Qt::ApplicationShortcut);
+    connect(quitKey, &QShortcut::activated, this, &AppDelegate::quit);
+}
+
+void AppDelegate::ensurePopoverContent() {
+    if (!popover_ || popover_->content().widget) return;
     std::weak_ptr<char> alive = alive_;
     PopoverContext context{*watcher_,
                            *secureInput_,
@@ -166,11 +174,7 @@ void AppDelegate::buildPopover() {
                            [alive, this] {
                                if (alive.lock()) quit();
                            }};
-    popover->setContent(popoverContent_(context));
-    // Ctrl+Q quits from any of our windows; text fields keep their own edit keys.
-    auto* quitKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), popover);
-    quitKey->setContext(Qt::ApplicationShortcut);
-    connect(quitKey, &QShortcut::activated, this, &AppDelegate::quit);
+    popover_->setContent(popoverContent_(context));
 }
 
 bool AppDelegate::isPopoverShown() const {
@@ -203,6 +207,9 @@ void AppDelegate::togglePopover(std::optional<QPoint> clickPoint) {
     // The app the user came from; while one of our windows is active, the one noted before.
     if (!services_.workspace.thisProgramIsActive())
         appBeforePopover_ = services_.workspace.frontmostApp();
+    // The content is built at the first show: the launch need not wait for it, and a program
+    // whose popover is never opened never holds it.
+    ensurePopoverContent();
     const PopoverContent& content = popover_->content();
     // The list matches what the History search field shows.
     watcher_->reload(content.searchText ? content.searchText() : std::string());

@@ -120,6 +120,7 @@ private:
     void reloadHistory();
     void buildStatusItem();
     void buildPopover();
+    void ensurePopoverContent();
     void installQuitKeys();
     bool hasSwitch(const char* name) const;
 

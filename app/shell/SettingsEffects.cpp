@@ -37,11 +37,13 @@ void SettingsEffects::screenshotFilesChanged(bool on) {
 
 void SettingsEffects::iCloudSyncChanged(bool on) {
     SyncControl& sync = panels_.sync();
-    if (!sync.isAvailable()) return;
-    if (on)
-        sync.start();
-    else
+    // Stopping is always safe; a sync that lost its server or password since it started must
+    // still stop when the user turns it off.
+    if (!on) {
         sync.stop();
+        return;
+    }
+    if (sync.isAvailable()) sync.start();
 }
 
 }  // namespace app

@@ -3,8 +3,8 @@
 // process-wide ones, which repaints every window), and the four settings that switch a service
 // at once: keyword expansion (the expander restarts or
 // stops), the floating pill (shown or hidden through the panels' seam), screenshot files (the
-// screenshot watcher starts anew or stops) and sync (started or stopped when this build can
-// sync). AppSettings calls these after saving each assignment, also of an equal value; the
+// screenshot watcher starts anew or stops) and sync (started when it can run, stopped
+// always). AppSettings calls these after saving each assignment, also of an equal value; the
 // launch starts the same services itself and runs none of these.
 //
 // Identity type over the panels' seam, which must outlive it; reaches the installed expander

@@ -197,8 +197,9 @@ TEST(CaptureToastGallery, RendersItsStates) {
         {{std::nullopt, "Secret copied \u2014 expires in 60s", QString("from KeePassXC"),
           "lock.fill"},
          1},
-        {{std::nullopt, "\u0421\u043a\u043e\u043f\u0438\u0440\u043e\u0432\u0430\u043d "
-                        "\u0442\u0435\u043a\u0441\u0442 \u65e5\u672c\u8a9e",
+        {{std::nullopt,
+          "\u0421\u043a\u043e\u043f\u0438\u0440\u043e\u0432\u0430\u043d "
+          "\u0442\u0435\u043a\u0441\u0442 \u65e5\u672c\u8a9e",
           QString("\u0645\u0646 \u0627\u0644\u0645\u062d\u0631\u0631"), "doc.on.clipboard.fill"},
          1},
     };

@@ -54,7 +54,8 @@ TEST(ClipboardTextX11, AHungOwnerCostsThePasteboardsOneBoundedWait) {
         fromWorker = core::Placeholders::expand("<{clipboard}>");
         done = true;
     });
-    EXPECT_TRUE(testsupport::waitUntil([&] { return done.load(); }, "the read from another thread"));
+    EXPECT_TRUE(
+        testsupport::waitUntil([&] { return done.load(); }, "the read from another thread"));
     worker.join();
     EXPECT_EQ(fromWorker, "<>");
     EXPECT_EQ(helper.nextEvent(0.5), std::nullopt);

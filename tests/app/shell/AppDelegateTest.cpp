@@ -4,10 +4,13 @@
 
 #include "app/shell/AppDelegate.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -39,11 +42,11 @@
 #include "platform/fake/FakeHotKeyBackend.h"
 #include "platform/fake/FakeKeyMonitor.h"
 #include "platform/fake/FakeKeySender.h"
+#include "platform/fake/FakeLoginItems.h"
 #include "platform/fake/FakeOcr.h"
 #include "platform/fake/FakePasteboard.h"
 #include "platform/fake/FakeScheduler.h"
 #include "platform/fake/FakeWorkspace.h"
-#include "platform/fake/FakeLoginItems.h"
 #include "tests/app/capture/CaptureFixture.h"
 #include "tests/app/support/TempFolder.h"
 #include "tests/support/QtEnvironment.h"
@@ -433,11 +436,18 @@ TEST_F(DelegateFixture, ThePopoversQuitButtonAndTheTrayMenuEndTheLoop) {
     delegate->togglePopover();
     auto* quit = delegate->popover()->findChild<QPushButton*>("quitButton");
     ASSERT_NE(quit, nullptr);
-    bool ended = false;
     QTimer::singleShot(0, quit, [quit] { quit->click(); });
     QTimer::singleShot(5000, [] { QCoreApplication::exit(3); });
-    ended = QCoreApplication::exec() == 0;
-    EXPECT_TRUE(ended);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+
+    QMenu* menu = delegate->statusItem()->contextMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    QAction* action = menu->actions().front();
+    EXPECT_EQ(action->text(), "Quit Quorvel");
+    QTimer::singleShot(0, action, [action] { action->trigger(); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(3); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
 }
 
 TEST_F(DelegateFixture, EachServiceSettingSwitchesItsServiceEveryTime) {
@@ -462,12 +472,13 @@ TEST_F(DelegateFixture, EachServiceSettingSwitchesItsServiceEveryTime) {
     settings.setShowFloatingPill(true);
     settings.setShowFloatingPill(false);
     settings.setShowFloatingPill(false);
-    settings.setICloudSync(true);  // unavailable: saved, nothing started
+    settings.setICloudSync(true);   // unavailable: saved, nothing started
+    settings.setICloudSync(false);  // stopping is always asked for
     panels.syncAvailable = true;
     settings.setICloudSync(true);
     settings.setICloudSync(false);
     EXPECT_EQ(panels.calls, (std::vector<std::string>{"showPill", "hidePill", "hidePill",
-                                                      "sync.start", "sync.stop"}));
+                                                      "sync.stop", "sync.start", "sync.stop"}));
     settings.setServices(nullptr);
 }
 

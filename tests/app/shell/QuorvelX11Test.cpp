@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <X11/keysym.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -15,6 +17,7 @@
 #include <string>
 
 #include "tests/app/support/TempFolder.h"
+#include "tests/platform/X11Input.h"
 #include "tests/platform/support/XvfbDisplay.h"
 
 namespace app {
@@ -134,6 +137,30 @@ TEST_F(QuorvelX11, TwoLaunchesAtOnceLeaveOneRunning) {
     EXPECT_EQ(other.waitForExit(), 0) << other.output();
     EXPECT_TRUE(runner.waitFor("Quorvel: status item visible=1")) << runner.output();
     EXPECT_TRUE(runner.waitFor("Quorvel: reopen event")) << runner.output();
+}
+
+// Ctrl+Q in the popover ("--popover" opens it half a second after launch) ends the program
+// with status 0, without a crash on the way out.
+TEST_F(QuorvelX11, CtrlQInThePopoverQuitsWithStatusZero) {
+    Program program(environment, {QStringLiteral("--popover")});
+    ASSERT_TRUE(program.waitFor("Quorvel: status item clicked (popover shown=0)"))
+        << program.output();
+    testsupport::X11Input input;
+    ASSERT_TRUE(input.ok());
+    const unsigned control = input.keycode(XK_Control_L);
+    const unsigned q = input.keycode(XK_q);
+    // The popup takes the keyboard once it is mapped; press until the program has gone.
+    QElapsedTimer timer;
+    timer.start();
+    while (program.running() && timer.elapsed() < 30000) {
+        input.userKey(control, true);
+        input.userTap(q);
+        input.userKey(control, false);
+        input.sync();
+        if (program.waitFor("Quorvel: quit", 300)) break;
+    }
+    EXPECT_EQ(program.waitForExit(), 0) << program.output();
+    EXPECT_NE(program.output().find("Quorvel: quit"), std::string::npos) << program.output();
 }
 
 TEST_F(QuorvelX11, WithoutADisplayItSaysSoAndExitsWithStatusOne) {

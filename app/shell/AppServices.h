@@ -45,6 +45,7 @@ class KeyMonitor;
 class LoginItems;
 class KeyMonitorHub;
 class KeySender;
+class LoginItems;
 class Pasteboard;
 class ScreenSnipper;
 class SecureInputProbe;

@@ -35,7 +35,9 @@
 #include "base/NotificationCenter.h"
 #include "tests/app/support/TempFolder.h"
 #include "tests/platform/X11Input.h"
+#include "tests/support/Gallery.h"
 #include "tests/support/QtEnvironment.h"
+#include "tests/support/Wait.h"
 
 namespace app {
 namespace {
@@ -95,15 +97,19 @@ TEST(AppEndToEndX11, CopyShowsAtopHistoryInThePopoverHotKeyReachesThePaletteQuit
                               base::NotificationCenter::defaultCenter()},
         {"quorvel"}, menuBarPopover(*services));
     delegate.applicationDidFinishLaunching();
-    ASSERT_TRUE(spinUntil([&] { return !delegate.statusItem()->geometry().isEmpty(); }))
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !delegate.statusItem()->geometry().isEmpty(); },
+                                       "the docked status icon"))
         << "the tray icon did not dock";
 
     testsupport::HelperProcess helper;
     ASSERT_TRUE(helper.ok());
     ASSERT_TRUE(helper.ownClipboard({{"text/plain", "hello"}}));
-    ASSERT_TRUE(spinUntil([&] {
-        return !delegate.watcher().items().empty() && delegate.watcher().items()[0].text == "hello";
-    }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            return !delegate.watcher().items().empty() &&
+                   delegate.watcher().items()[0].text == "hello";
+        },
+        "the copy atop the history"));
 
     // The application the user works in.
     QProcess target;
@@ -122,7 +128,7 @@ TEST(AppEndToEndX11, CopyShowsAtopHistoryInThePopoverHotKeyReachesThePaletteQuit
     input.movePointer(icon.center().x(), icon.center().y());
     input.sync();
     input.userClick(1);
-    ASSERT_TRUE(spinUntil([&] { return delegate.isPopoverShown(); }))
+    ASSERT_TRUE(testsupport::waitUntil([&] { return delegate.isPopoverShown(); }, "the popover"))
         << "the click did not open it";
     PopoverWindow* popover = delegate.popover();
     const QRect frame = popover->geometry();
@@ -135,10 +141,9 @@ TEST(AppEndToEndX11, CopyShowsAtopHistoryInThePopoverHotKeyReachesThePaletteQuit
     EXPECT_EQ(history->rows()[0].item().text, "hello");
     EXPECT_TRUE(history->searchField()->hasFocus());
 
-    spinUntil([] { return false; }, 300);  // let it paint
+    testsupport::settle(std::chrono::milliseconds(300));  // let it paint
     const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    QDir().mkpath(QStringLiteral(QUORVEL_GALLERY_DIR "/shell"));
-    EXPECT_TRUE(shot.save(QStringLiteral(QUORVEL_GALLERY_DIR "/shell/running-popover.png")));
+    EXPECT_TRUE(testsupport::saveToGallery(shot, "shell/running-popover"));
 
     EXPECT_EQ(delegate.appBeforePopover()->pid, target.processId());
 
@@ -166,7 +171,7 @@ TEST(AppEndToEndX11, CopyShowsAtopHistoryInThePopoverHotKeyReachesThePaletteQuit
     input.userTap(v);
     input.userKey(super, false);
     input.userKey(shift, false);
-    EXPECT_TRUE(spinUntil([&] { return panels.paletteShows == 1; }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return panels.paletteShows == 1; }, "the palette"));
 
     // The popover's Quit ends the loop.
     delegate.togglePopover();

@@ -10,7 +10,7 @@ target="${1:?usage: scripts/fuzz.sh TARGET|all SECONDS}"
 seconds="${2:?usage: scripts/fuzz.sh TARGET|all SECONDS}"
 
 cmake --preset fuzz >/dev/null
-all=(utf8 placeholders secrets store manifest archive_import zip defaults snippet_import)
+all=(utf8 placeholders secrets store manifest archive_import zip defaults snippet_import sync_records)
 if [ "$target" = all ]; then targets=("${all[@]}"); else targets=("$target"); fi
 mkdir -p build/fuzz
 if ! cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}" \

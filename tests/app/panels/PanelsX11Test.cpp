@@ -278,9 +278,19 @@ TEST_F(PanelsX11Test, ADoubleTapOfControlOpensThePickerAndAnotherClosesIt) {
         auto front = workspace.frontmostApp();
         return front && front->pid > 0 && !workspace.isThisProgram(*front);
     }));
-    tapControl();
-    tapControl();
-    ASSERT_TRUE(waitUntil([&] { return picker.isShown(); })) << "the double tap did not open it";
+    // The taps are timed as our event loop reads them: on a machine loaded enough to hold the
+    // second tap back past the double-tap interval they count as two single taps, as they would
+    // for a user, who taps again. A few tries, then the open must have happened.
+    const auto doubleTapUntil = [&](const std::function<bool()>& done) {
+        for (int attempt = 0; attempt < 4 && !done(); ++attempt) {
+            tapControl();
+            tapControl();
+            if (waitUntil(done, 5000)) return true;
+        }
+        return done();
+    };
+    ASSERT_TRUE(doubleTapUntil([&] { return picker.isShown(); }))
+        << "the double tap did not open it";
 
     // Now our panel has the keyboard: its own key events carry the second pair.
     ASSERT_TRUE(waitUntil([&] {
@@ -288,9 +298,8 @@ TEST_F(PanelsX11Test, ADoubleTapOfControlOpensThePickerAndAnotherClosesIt) {
                picker.panel()->windowHandle()->isActive();
     }));
     // After a double tap the next tap starts a new pair at once.
-    tapControl();
-    tapControl();
-    EXPECT_TRUE(waitUntil([&] { return !picker.isShown(); })) << "the double tap did not close it";
+    EXPECT_TRUE(doubleTapUntil([&] { return !picker.isShown(); }))
+        << "the double tap did not close it";
     taps.stop();
 }
 

@@ -15,6 +15,7 @@
 #include "app/feedback/HUD.h"
 #include "app/feedback/HudWindow.h"
 #include "app/kit/FloatingPanel.h"
+#include "app/palette/PickerPanel.h"
 #include "app/panels/CaretPicker.h"
 #include "app/panels/CaretPickerView.h"
 #include "app/panels/DoubleTapCommandMonitor.h"
@@ -26,7 +27,6 @@
 #include "app/paste/StackManager.h"
 #include "app/settings/AppDefaults.h"
 #include "app/settings/AppSettings.h"
-#include "platform/x11/AutostartLoginItems.h"
 #include "app/shell/HotKeyCenter.h"
 #include "app/tour/Onboarding.h"
 #include "app/tour/TourModel.h"
@@ -39,6 +39,7 @@
 #include "platform/FocusSecureInputProbe.h"
 #include "platform/KeyMonitorHub.h"
 #include "platform/x11/AtspiFocusTracker.h"
+#include "platform/x11/AutostartLoginItems.h"
 #include "platform/x11/InotifyDirectoryWatcher.h"
 #include "platform/x11/QtMainExecutor.h"
 #include "platform/x11/QtScheduler.h"
@@ -89,6 +90,7 @@ AppServices::~AppServices() {
     core::Placeholders::clipboardProvider = nullptr;
     if (desktopStarted()) {
         Onboarding::install(nullptr);
+        PickerPanelController::install(nullptr);
         EditPanelController::install(nullptr);
         TagPanelController::install(nullptr);
         FloatingPillController::install(nullptr);
@@ -203,6 +205,11 @@ void AppServices::startDesktop() {
     TagPanelController::install(tagPanel_.get());
     editPanel_ = std::make_unique<EditPanelController>(store_, *settings_);
     EditPanelController::install(editPanel_.get());
+    paletteClicks_ = keyMonitorHub_->channel();
+    palette_ = std::make_unique<PickerPanelController>(PickerPanelController::Services{
+        store_, *paste_, *stack_, *settings_, defaults(), *workspace_, *scheduler_, clock(),
+        *mainExecutor_, paletteClicks_.get()});
+    PickerPanelController::install(palette_.get());
     tour_ = std::make_unique<TourServices>(TourServices{
         TourModel::Services{base::NotificationCenter::defaultCenter(), *mainExecutor_, *scheduler_,
                             *keySender_, defaults(), store_, *settings_}});

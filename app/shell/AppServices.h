@@ -14,7 +14,8 @@
 //     the focus tracker, the hot-key registry, the HUD and toast, the card styling, the paste
 //     service and stack, recognition, the screenshot watcher, the keyword expander, the
 //     archive and snippet exchange, the quick panels (caret picker, double tap, pill, Edit
-//     Clip, Organize Capture) and the tour's services, each installed as soon as it is built.
+//     Clip, Organize Capture), the palette and the tour's services, each installed as soon as it is
+//     built.
 //
 // Identity type; one per process, made and used on the main thread. The program never destroys
 // it (the services end with the process, and X connections and worker threads must not be torn
@@ -63,6 +64,7 @@ class HudPresenter;
 class KeywordExpander;
 class OCRService;
 class PasteService;
+class PickerPanelController;
 class ScreenshotWatcher;
 class SnippetImport;
 class StackManager;
@@ -141,6 +143,8 @@ private:
     std::unique_ptr<FloatingPillController> pill_;
     std::unique_ptr<TagPanelController> tagPanel_;
     std::unique_ptr<EditPanelController> editPanel_;
+    std::unique_ptr<platform::KeyMonitor> paletteClicks_;
+    std::unique_ptr<PickerPanelController> palette_;
     struct TourServices;
     std::unique_ptr<TourServices> tour_;
 };

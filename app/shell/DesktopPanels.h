@@ -1,7 +1,7 @@
 #pragma once
-// The panels' seam over the surfaces that exist: the caret picker, the double tap of Ctrl, the
-// floating pill, the Organize Capture panel and the welcome tour, each through its installed
-// controller. The palette and sync are stand-ins until they are built. It also fills the
+// The panels' seam over the surfaces that exist: the palette, the caret picker, the double tap
+// of Ctrl, the floating pill, the Organize Capture panel and the welcome tour, each through its
+// installed controller. Sync is a stand-in until it is built. It also fills the
 // palette hooks the other surfaces read (the caret picker does not open over the palette, the
 // capture toast sits above it and opens it, the pill's menu toggles it).
 //
@@ -19,6 +19,9 @@ public:
     // `togglePalette` is the palette hot key's toggle (the pill's menu runs it).
     explicit DesktopPanels(std::function<void()> togglePalette);
 
+    bool isPaletteVisible() const override;
+    void showPalette() override;
+    void closePalette() override;
     bool isCaretPickerVisible() const override;
     void showCaretPicker() override;
     void closeCaretPicker() override;

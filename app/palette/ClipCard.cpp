@@ -150,7 +150,8 @@ void paintPreview(QPainter& p, const QRectF& area, const core::ClipItem& item,
         case texts::CardLayout::swatch: {
             const std::string code = item.hexColor().value_or("");
             const std::optional<unsigned> rgb = texts::parseHex(code);
-            const QColor fill = rgb ? QColor::fromRgb(*rgb) : theme.color(kit::ColorToken::Gray);
+            const QColor fill =
+                rgb ? QColor::fromRgb(0xFF000000u | *rgb) : theme.color(kit::ColorToken::Gray);
             const QRectF swatch(inner.left(), inner.top(), inner.width(), inner.height() - 22);
             p.setPen(Qt::NoPen);
             p.setBrush(fill);

@@ -54,14 +54,22 @@ PickerView::PickerView(Services services, CardStrip::Actions actions, QWidget* p
     connect(&model, &PickerModel::searchTextChanged, this, [this] {
         const QString text = q(services_.model.searchText());
         if (field_->text() != text) field_->setText(text);
+        field_->setGeometry(topBar().field.toRect());
         update();
     });
     for (auto signal :
          {&PickerModel::filterChanged, &PickerModel::typeFilterChanged,
           &PickerModel::catalogChanged, &PickerModel::topTagChanged, &PickerModel::itemsChanged}) {
-        connect(&model, signal, this, [this] { update(); });
+        connect(&model, signal, this, [this] {
+            // The row moves with the chips and the Clear pill.
+            field_->setGeometry(topBar().field.toRect());
+            update();
+        });
     }
-    connect(&model, &PickerModel::explorerOpenChanged, this, [this] { syncOverlays(); });
+    connect(&model, &PickerModel::explorerOpenChanged, this, [this] {
+        field_->setGeometry(topBar().field.toRect());
+        syncOverlays();
+    });
     connect(&model, &PickerModel::previewOpenChanged, this, [this] { syncOverlays(); });
     connect(&model, &PickerModel::cheatSheetOpenChanged, this, [this] { syncOverlays(); });
     connect(&model, &PickerModel::selectedIndexChanged, this, [this] { syncOverlays(); });
@@ -166,19 +174,6 @@ PickerView::TopBar PickerView::topBar() const {
                                10;
     total += 14 + filterWidth;
 
-    double x = std::max(20.0, (width() - total) / 2);
-    bar.searchIcon = QRectF(x, mid - 8, 14, 16);
-    bar.field = QRectF(x + 20, mid - 10, kFieldWidth, 20);
-    x += searchWidth + 14;
-    for (TopBar::Chip& chip : chips) {
-        chip.rect.moveLeft(x);
-        if (chip.clear) chip.clear->moveTopLeft(QPointF(chip.rect.right() - 10 - 11, mid - 5.5));
-        x += chip.rect.width() + 14;
-    }
-    bar.chips = std::move(chips);
-    bar.filterButton = row(filterWidth);
-    bar.filterButton.moveLeft(x);
-
     // The right-hand overlay, from the right edge inwards.
     double right = width() - 20;
     const QFont caption = kit::font(kit::TextStyle::Caption);
@@ -197,6 +192,22 @@ PickerView::TopBar PickerView::topBar() const {
     bar.typeBar = QRectF(right - typeWidth, mid - 13, typeWidth, 26);
     for (int i = 0; i < 6; ++i)
         bar.typeIcons.push_back(QRectF(bar.typeBar.left() + 3 + i * 28, mid - 11, 26, 22));
+    // Centred in the band while that leaves the right-hand overlay free; else as far left as
+    // it takes to stay clear of it, and where even that does not do, the overlay covers the
+    // row's end (it is painted cut off there and the overlay takes the clicks).
+    double x = std::max(20.0, std::min((width() - total) / 2, bar.typeBar.left() - 14 - total));
+    bar.searchIcon = QRectF(x, mid - 8, 14, 16);
+    bar.field = QRectF(x + 20, mid - 10, kFieldWidth, 20);
+    x += searchWidth + 14;
+    for (TopBar::Chip& chip : chips) {
+        chip.rect.moveLeft(x);
+        if (chip.clear) chip.clear->moveTopLeft(QPointF(chip.rect.right() - 10 - 11, mid - 5.5));
+        x += chip.rect.width() + 14;
+    }
+    bar.chips = std::move(chips);
+    bar.filterButton = row(filterWidth);
+    bar.filterButton.moveLeft(x);
+
     return bar;
 }
 
@@ -219,6 +230,8 @@ void PickerView::paintTopBar(QPainter& p, const TopBar& bar) {
     const QColor secondary = theme.color(kit::ColorToken::Secondary);
     const QColor quaternary = theme.color(kit::ColorToken::Quaternary);
     kit::symbols::paint(p, bar.searchIcon, QStringLiteral("magnifyingglass"), secondary);
+    p.save();
+    p.setClipRect(QRectF(0, 0, bar.typeBar.left() - 6, kTopBarHeight));
 
     for (const TopBar::Chip& chip : bar.chips) {
         if (chip.active) {
@@ -272,6 +285,7 @@ void PickerView::paintTopBar(QPainter& p, const TopBar& bar) {
     p.setPen(theme.color(kit::ColorToken::Tertiary));
     p.drawText(QRectF(x, bar.filterButton.top(), 60, bar.filterButton.height()),
                Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(palettetexts::kFilterShortcut));
+    p.restore();
 
     // Type icons.
     QColor barFill = quaternary;

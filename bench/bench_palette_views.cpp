@@ -162,6 +162,26 @@ void BM_KeystrokeToRepaintedStrip(benchmark::State& state) {
 }
 BENCHMARK(BM_KeystrokeToRepaintedStrip)->Unit(benchmark::kMillisecond);
 
+// The keystroke's two halves apart: the model's search and the strip's paint.
+void BM_KeystrokeSearchOnly(benchmark::State& state) {
+    Palette palette(storeOf(100000));
+    palette.controller->show();
+    app::PickerModel& model = palette.controller->model();
+    const std::vector<std::string> typed = {"b", "bu", "bud", "budg", "budge", "budget"};
+    std::size_t i = 0;
+    for (auto _ : state) model.setSearchText(typed[i++ % typed.size()]);
+    palette.controller->close();
+}
+BENCHMARK(BM_KeystrokeSearchOnly)->Unit(benchmark::kMillisecond);
+
+void BM_StripPaintOnly(benchmark::State& state) {
+    Palette palette(storeOf(100000));
+    palette.controller->show();
+    for (auto _ : state) palette.paint(palette.controller->view()->strip());
+    palette.controller->close();
+}
+BENCHMARK(BM_StripPaintOnly)->Unit(benchmark::kMillisecond);
+
 void BM_ScrollStackOf10000(benchmark::State& state) {
     std::vector<std::string> ids;
     for (int i = 1; i <= 10000; ++i) ids.push_back(std::to_string(i));

@@ -8,7 +8,11 @@
 // An opening is what the application does at each click on the status item: reload the history
 // list with the search text, show the popup; it ends when the list's first paint is done. A
 // keystroke is a key press delivered to the search field; it ends when the list it reloads has
-// been painted.
+// been painted. The store's own share of a keystroke (the same searches without the window) is
+// printed beside it.
+//
+// QUORVEL_BENCH_ONLY_KEYS=1 runs only the keystroke figure, QUORVEL_BENCH_SMALL=1 runs it on
+// 10,000 clips, QUORVEL_BENCH_KEEP=1 keeps the data folders in /tmp for a look with sqlite3.
 
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -37,7 +41,6 @@
 #include "app/menubar/HistoryTab.h"
 #include "app/menubar/MainView.h"
 #include "app/settings/AppSettings.h"
-#include "platform/fake/FakeLoginItems.h"
 #include "base/Clock.h"
 #include "base/DefaultsStore.h"
 #include "base/Executor.h"
@@ -45,6 +48,7 @@
 #include "platform/fake/FakeFocusTracker.h"
 #include "platform/fake/FakeKeyMonitor.h"
 #include "platform/fake/FakeKeySender.h"
+#include "platform/fake/FakeLoginItems.h"
 #include "platform/fake/FakePasteboard.h"
 #include "platform/fake/FakeScheduler.h"
 #include "platform/fake/FakeWorkspace.h"
@@ -53,7 +57,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
 
 class NoPicker final : public app::FilePicker {
 public:
@@ -184,7 +187,7 @@ struct Popover {
         popup.reset();
         app::CardStyle::install(nullptr, nullptr, nullptr);
         std::error_code ignored;
-        fs::remove_all(directory, ignored);
+        if (!std::getenv("QUORVEL_BENCH_KEEP")) fs::remove_all(directory, ignored);
     }
 };
 
@@ -254,6 +257,27 @@ void measureKeystroke() {
         "keystroke to repainted list at 100,000 clips (%zu keys): median %.1f ms "
         "(target < 16 ms), max %.1f ms\n",
         samples.size(), median(samples), *std::max_element(samples.begin(), samples.end()));
+    // The store's share: the same searches, without the window.
+    std::vector<double> searches;
+    std::vector<double> byLength[3];  // 1 letter, 2 letters, 3 or more
+    for (int round = 0; round < 3; ++round) {
+        for (const std::string& query : queries) {
+            for (std::size_t n = 1; n <= query.size(); ++n) {
+                const auto start = std::chrono::steady_clock::now();
+                const auto found = popover.store->search(query.substr(0, n), 200);
+                const double ms = std::chrono::duration<double, std::milli>(
+                                      std::chrono::steady_clock::now() - start)
+                                      .count();
+                searches.push_back(ms);
+                byLength[std::min<std::size_t>(n, 3) - 1].push_back(ms);
+            }
+        }
+    }
+    std::printf(
+        "  of which the store's search(prefix, 200): median %.1f ms, max %.1f ms "
+        "(1 letter %.1f, 2 letters %.1f, 3 or more %.1f)\n",
+        median(searches), *std::max_element(searches.begin(), searches.end()), median(byLength[0]),
+        median(byLength[1]), median(byLength[2]));
 }
 
 }  // namespace

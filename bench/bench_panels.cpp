@@ -22,19 +22,18 @@
 #include "app/panels/FloatingPill.h"
 #include "app/paste/PasteService.h"
 #include "app/settings/AppSettings.h"
-#include "platform/fake/FakeLoginItems.h"
 #include "base/Clock.h"
 #include "base/DefaultsStore.h"
 #include "core/ClipStore.h"
 #include "platform/fake/FakeFocusTracker.h"
 #include "platform/fake/FakeKeySender.h"
+#include "platform/fake/FakeLoginItems.h"
 #include "platform/fake/FakePasteboard.h"
 #include "platform/fake/FakeWorkspace.h"
 #include "platform/x11/QtMainExecutor.h"
 #include "platform/x11/QtScheduler.h"
 
 namespace {
-
 
 // A tracker whose application never answers: each request waits the real tracker's timeout.
 class SilentTracker final : public platform::FocusTracker {

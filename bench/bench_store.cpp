@@ -71,14 +71,14 @@ fs::path buildStore(int count) {
     const double end = base::Clock::system().now() - 3600;
     const double start = end - 60.0 * count;
     double time = start;
+    std::vector<int64_t> copiedAgain;
     for (int i = 0; i < count; ++i) {
         const std::string text = corpus.clip();
         time += corpus.uniform(1, 110);
-        double created = time;
-        if (corpus.uniform(0, 499) == 0) created = end + corpus.uniform(0, 3000) + i * 1e-6;
+        if (corpus.uniform(0, 499) == 0) copiedAgain.push_back(i + 1);
         sqlite3_bind_text(insert, 1, text.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_double(insert, 2, created);
-        sqlite3_bind_double(insert, 3, created);
+        sqlite3_bind_double(insert, 2, time);
+        sqlite3_bind_double(insert, 3, time);
         sqlite3_bind_int(insert, 4, corpus.uniform(0, 499) == 0 ? 1 : 0);
         if (corpus.uniform(0, 999) == 0)
             sqlite3_bind_text(insert, 5, ("snippet " + std::to_string(i)).c_str(), -1,
@@ -89,6 +89,13 @@ fs::path buildStore(int count) {
         sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
+    // As the repeat rule does: the creation time moves, the id stays.
+    for (int64_t id : copiedAgain) {
+        const std::string update = "UPDATE clips SET created_at = " +
+                                   std::to_string(end + corpus.uniform(0, 3000) + id * 1e-6) +
+                                   " WHERE id = " + std::to_string(id);
+        check(sqlite3_exec(db, update.c_str(), nullptr, nullptr, nullptr), db);
+    }
     check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
     sqlite3_close(db);
     return directory;
@@ -548,6 +555,38 @@ BENCHMARK(BM_FullIndexRebuild)
     ->Iterations(3)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+
+// The first opening of a database whose full-text index predates the prefix entries: the
+// whole index is made anew (once), with the log line and the notice said around it.
+void BM_OpenOlderDatabase(benchmark::State& state) {
+    char pattern[] = "/tmp/quorvel-bench-XXXXXX";
+    const fs::path directory = mkdtemp(pattern);
+    bool pending = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::error_code ignored;
+        fs::remove(directory / "quorvel.db-wal", ignored);
+        fs::remove(directory / "quorvel.db-shm", ignored);
+        fs::copy_file(folders().large / "quorvel.db", directory / "quorvel.db",
+                      fs::copy_options::overwrite_existing);
+        {
+            Raw raw(directory);
+            check(sqlite3_exec(raw.db,
+                               "DROP TABLE clips_fts; CREATE VIRTUAL TABLE clips_fts USING "
+                               "fts5(text, content='clips', content_rowid='id');",
+                               nullptr, nullptr, nullptr),
+                  raw.db);
+        }
+        pending = core::ClipStore::indexRebuildPending(directory);
+        state.ResumeTiming();
+        core::ClipStore store(directory, base::Clock::system());
+        benchmark::DoNotOptimize(store.rebuiltIndexAtOpen());
+    }
+    state.SetLabel(std::string("100k clips, announced beforehand: ") + (pending ? "yes" : "no"));
+    std::error_code ignored;
+    fs::remove_all(directory, ignored);
+}
+BENCHMARK(BM_OpenOlderDatabase)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 }  // namespace
 

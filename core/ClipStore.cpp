@@ -1,12 +1,18 @@
 #include "core/ClipStore.h"
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <set>
 #include <system_error>
 #include <utility>
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/Log.h"
 #include "base/NotificationCenter.h"
@@ -105,12 +111,22 @@ std::string joinTags(const std::vector<std::string>& tags) {
     return joined;
 }
 
+// The deleted rows that still hold something of what was copied.
+constexpr const char* kUnscrubbed =
+    "text <> '' OR name IS NOT NULL OR keyword IS NOT NULL OR tags IS NOT NULL OR "
+    "source_app IS NOT NULL OR source_bundle_id IS NOT NULL OR image_path IS NOT NULL";
+
 std::optional<std::string> nonEmpty(const std::optional<std::string>& text) {
     if (!text || text->empty()) return std::nullopt;
     return text;
 }
 
 }  // namespace
+
+// Runs a statement whose failure is expected and harmless (a column that already exists).
+static void plain(sqlite3* db, const char* sql) {
+    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
 
 ClipStore& ClipStore::shared() {
     // Created once, thread-safely, and never destroyed: observers and other singletons may
@@ -151,9 +167,27 @@ ClipStore::ClipStore(const fs::path& directory, base::Clock& clock)
         std::fflush(stdout);
         std::_Exit(EXIT_FAILURE);
     }
+    // A second connection on the same folder (another instance, the self-test, a script)
+    // holds the write lock for moments: a write waits for it instead of failing.
+    sqlite3_busy_timeout(db_, 5000);
     // Freed pages are zeroed, so that removed secrets and replaced texts do not linger in the
     // file.
     exec("PRAGMA secure_delete = ON;");
+    if (const auto problem = writeProblem()) {
+        // A folder the program cannot write to would otherwise look like an empty history
+        // with every change failing in silence. Nothing is changed in it: no migration, no
+        // clean-up of files.
+        openProblem_ = "Quorvel cannot save to its data folder " + directory_.string() + " (" +
+                       *problem +
+                       "). Your history there is left as it is; nothing new is kept until the "
+                       "folder can be written.";
+        base::out(*openProblem_);
+        openForReadingOnly();
+        return;
+    }
+    // Space that deleted texts gave up goes back to the file system at idle (compactAtIdle);
+    // this takes effect for a database made now, before its first table.
+    plain(db_, "PRAGMA auto_vacuum = INCREMENTAL;");
     // A write-ahead log, synced at checkpoints rather than at every commit: a capture costs
     // about 0.3 ms instead of 2 ms of disk syncs. The database stays consistent through any
     // crash; only a power loss or system crash can take back the last commits, never an
@@ -165,6 +199,122 @@ ClipStore::ClipStore(const fs::path& directory, base::Clock& clock)
     exec("PRAGMA cache_size = -16384;");
     migrate();
     emptyTrash();
+    // Clips deleted in an earlier run are out of reach of any undo now.
+    scrubLocked(kUnscrubbed);
+    removeOrphanedImages();
+}
+
+std::optional<std::string> ClipStore::writeProblem() {
+    if (sqlite3_db_readonly(db_, "main") == 1) return std::string("the database file is read-only");
+    // A file made and removed again in each folder the store writes to.
+    for (const fs::path& folder : {directory_, imagesDirectory_}) {
+        const fs::path probe = folder / (".write-probe-" + std::to_string(::getpid()));
+        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) return std::string(std::strerror(errno)) + ": " + folder.string();
+        const bool written = ::write(fd, "x", 1) == 1;
+        const int error = errno;
+        ::close(fd);
+        ::unlink(probe.c_str());
+        if (!written) return std::string(std::strerror(error)) + ": " + folder.string();
+    }
+    // And the database itself: a write transaction that changes nothing.
+    char* message = nullptr;
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE; COMMIT;", nullptr, nullptr, &message) != SQLITE_OK) {
+        std::string reason = message ? message : "the database cannot be written";
+        sqlite3_free(message);
+        plain(db_, "ROLLBACK;");
+        return reason;
+    }
+    return std::nullopt;
+}
+
+void ClipStore::openForReadingOnly() {
+    // The log's shared-memory file cannot be made in such a folder, so the database is read
+    // as it lies in its file, the way read-only media are read.
+    auto reads = [this] {
+        Statement probe(db_, "SELECT COUNT(*) FROM sqlite_master");
+        return probe.step() == SQLITE_ROW;
+    };
+    if (reads()) return;
+    std::string uri = "file:";
+    for (const char c : databaseURL_.string()) {
+        if (c == '?' || c == '#' || c == '%') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            uri += escaped;
+        } else {
+            uri += c;
+        }
+    }
+    sqlite3* readOnly = nullptr;
+    if (sqlite3_open_v2((uri + "?immutable=1").c_str(), &readOnly,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        sqlite3_close(db_);
+        db_ = readOnly;
+    } else {
+        sqlite3_close(readOnly);
+    }
+}
+
+bool ClipStore::indexRebuildPending(const fs::path& directory) {
+    sqlite3* db = nullptr;
+    const fs::path file = directory / "quorvel.db";
+    std::error_code error;
+    if (!fs::exists(file, error)) return false;
+    bool pending = false;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        Statement clips(db, "SELECT 1 FROM clips LIMIT 1");
+        if (clips.step() == SQLITE_ROW) {
+            Statement index(
+                db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'clips_fts'");
+            const int rc = index.step();
+            if (rc == SQLITE_DONE) pending = true;
+            if (rc == SQLITE_ROW) {
+                const auto sql = index.text(0);
+                pending = !sql || sql->find("prefix") == std::string::npos;
+            }
+        }
+    }
+    sqlite3_close(db);
+    return pending;
+}
+
+std::optional<std::string> ClipStore::openProblem() const {
+    std::lock_guard lock(mutex_);
+    return openProblem_;
+}
+
+void ClipStore::removeOrphanedImages() {
+    // Image files that no row names: written for a capture whose row never committed, or left
+    // by a pruning that ended before its files were removed. Files younger than a minute may
+    // belong to a capture on its way in, and are left.
+    std::set<std::string> referenced;
+    {
+        Statement statement(db_, "SELECT image_path FROM clips WHERE image_path IS NOT NULL");
+        int rc;
+        while ((rc = statement.step()) == SQLITE_ROW) {
+            if (const auto path = statement.text(0); path && !path->empty()) {
+                std::error_code error;
+                const fs::path canonical = fs::weakly_canonical(*path, error);
+                referenced.insert((error ? fs::path(*path) : canonical).string());
+            }
+        }
+        if (rc != SQLITE_DONE) return;  // an unreadable database: every file may be needed
+    }
+    std::error_code error;
+    const auto cutoff = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+    std::vector<fs::path> orphans;
+    for (fs::directory_iterator it(imagesDirectory_, error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code entryError;
+        if (!it->is_regular_file(entryError) || entryError) continue;
+        const auto written = it->last_write_time(entryError);
+        if (entryError || written > cutoff) continue;
+        const fs::path canonical = fs::weakly_canonical(it->path(), entryError);
+        if (referenced.count((entryError ? it->path() : canonical).string())) continue;
+        orphans.push_back(it->path());
+    }
+    for (const fs::path& orphan : orphans) fs::remove(orphan, error);
 }
 
 ClipStore::~ClipStore() {
@@ -190,11 +340,6 @@ bool ClipStore::exec(std::string_view sql) {
     if (message) base::out(std::string("SQLite error: ") + message);
     sqlite3_free(message);
     return false;
-}
-
-// Runs a statement whose failure is expected and harmless (a column that already exists).
-static void plain(sqlite3* db, const char* sql) {
-    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
 void ClipStore::migrate() {
@@ -304,7 +449,25 @@ void ClipStore::migrate() {
     exec(
         "CREATE VIRTUAL TABLE IF NOT EXISTS clips_fts USING fts5(text, content='clips', "
         "content_rowid='id', prefix='1 2 3');");
-    if (!hadIndex) exec("INSERT INTO clips_fts(clips_fts) VALUES ('rebuild');");
+    if (!hadIndex) {
+        // Seconds at 100,000 clips, once: said so rather than a silent stall at start.
+        int64_t clips = 0;
+        {
+            Statement count(db_, "SELECT COUNT(*) FROM clips");
+            if (count.step() == SQLITE_ROW) clips = count.integer(0);
+        }
+        if (clips > 0) {
+            rebuiltIndexAtOpen_ = true;
+            base::logf("Updating the search index of {} clips", clips);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        exec("INSERT INTO clips_fts(clips_fts) VALUES ('rebuild');");
+        if (clips > 0) {
+            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start);
+            base::logf("Search index updated in {} ms", elapsed.count());
+        }
+    }
     exec(
         "CREATE TRIGGER IF NOT EXISTS clips_ai AFTER INSERT ON clips BEGIN "
         "INSERT INTO clips_fts(rowid, text) VALUES (new.id, new.text); END;"
@@ -330,23 +493,94 @@ void ClipStore::migrate() {
     //   clip's row means reading its overflow pages (4 microseconds a match at 100,000 clips);
     plain(db_, "DROP INDEX IF EXISTS clips_marked;");
     plain(db_,
-          "CREATE INDEX IF NOT EXISTS clips_marked_rows ON clips(created_at, pinned, name) "
-          "WHERE deleted = 0 AND (name IS NOT NULL OR pinned = 1);");
+          "CREATE INDEX IF NOT EXISTS clips_marked_cover ON clips(created_at, pinned, name, "
+          "deleted) WHERE deleted = 0 AND (name IS NOT NULL OR pinned = 1);");
+    plain(db_, "DROP INDEX IF EXISTS clips_history_ids;");
     plain(db_,
-          "CREATE INDEX IF NOT EXISTS clips_history_ids ON clips(id, created_at) "
-          "WHERE name IS NULL AND pinned = 0 AND deleted = 0;");
+          "CREATE INDEX IF NOT EXISTS clips_history_times ON clips(id, created_at, name, pinned, "
+          "deleted) WHERE name IS NULL AND pinned = 0 AND deleted = 0;");
     //   the tag matches;
     plain(db_,
           "CREATE INDEX IF NOT EXISTS clips_tagged ON clips(created_at) "
           "WHERE tags IS NOT NULL AND deleted = 0;");
+    //   the clips a search cannot place by their id: snippets and pinned clips, which head
+    //   its results whatever their age, and clips whose creation time moved after they were
+    //   written (a repeated copy), which stand among the newest with an old id. A small
+    //   index of their own words answers for all of them in one question, where the main
+    //   index would be read down to the oldest of them. Triggers keep it: `clips_side` lists
+    //   the rows it holds (once in, a row stays until the row is removed), and each change of
+    //   such a row's text replaces its entry.
+    sideIndex_ = createSideIndex();
     //   sync and the archive import, which look every record up by uuid.
     plain(db_, "CREATE INDEX IF NOT EXISTS clips_uuid ON clips(uuid);");
     plain(db_, "CREATE INDEX IF NOT EXISTS folders_uuid ON folders(uuid);");
     createQueryIndexes();
 }
 
+bool ClipStore::createSideIndex() {
+    bool existed = false;
+    {
+        Statement probe(db_,
+                        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = "
+                        "'clips_side_fts'");
+        existed = probe.step() == SQLITE_ROW;
+    }
+    if (!exec("SAVEPOINT side_index;")) return false;
+    const bool ok = exec(
+        "CREATE TABLE IF NOT EXISTS clips_side (id INTEGER PRIMARY KEY);"
+        "CREATE VIRTUAL TABLE IF NOT EXISTS clips_side_fts USING fts5(text, content='');"
+        "CREATE TRIGGER IF NOT EXISTS clips_side_ai AFTER INSERT ON clips "
+        "WHEN new.name IS NOT NULL OR new.pinned = 1 BEGIN "
+        "INSERT OR IGNORE INTO clips_side(id) VALUES (new.id); "
+        "INSERT INTO clips_side_fts(rowid, text) VALUES (new.id, new.text); END;"
+        "CREATE TRIGGER IF NOT EXISTS clips_side_au AFTER UPDATE OF text, name, pinned, "
+        "created_at ON clips BEGIN "
+        "INSERT INTO clips_side_fts(clips_side_fts, rowid, text) SELECT 'delete', old.id, "
+        "old.text WHERE EXISTS (SELECT 1 FROM clips_side WHERE id = old.id); "
+        "INSERT OR IGNORE INTO clips_side(id) SELECT new.id WHERE new.name IS NOT NULL OR "
+        "new.pinned = 1 OR new.created_at IS NOT old.created_at; "
+        "INSERT INTO clips_side_fts(rowid, text) SELECT new.id, new.text "
+        "WHERE EXISTS (SELECT 1 FROM clips_side WHERE id = new.id); END;"
+        "CREATE TRIGGER IF NOT EXISTS clips_side_ad AFTER DELETE ON clips "
+        "WHEN EXISTS (SELECT 1 FROM clips_side WHERE id = old.id) BEGIN "
+        "INSERT INTO clips_side_fts(clips_side_fts, rowid, text) VALUES ('delete', old.id, "
+        "old.text); DELETE FROM clips_side WHERE id = old.id; END;");
+    const bool filled =
+        ok && (existed ||
+               exec("INSERT OR IGNORE INTO clips_side(id) SELECT id FROM clips WHERE name IS NOT "
+                    "NULL OR pinned = 1;"
+                    "INSERT INTO clips_side_fts(rowid, text) SELECT c.id, c.text FROM clips c "
+                    "JOIN clips_side s ON s.id = c.id;"));
+    if (filled && exec("RELEASE side_index;")) return true;
+    plain(db_, "ROLLBACK TO side_index;");
+    plain(db_, "RELEASE side_index;");
+    return false;
+}
+
 fs::path ClipStore::trashPath(int64_t id, const std::string& imagePath) const {
     return trashDirectory_ / (std::to_string(id) + "-" + fs::path(imagePath).filename().string());
+}
+
+std::vector<ClipStore::TrashedImage> ClipStore::trashImages(
+    const std::vector<std::pair<int64_t, std::string>>& images) {
+    std::vector<TrashedImage> trashed;
+    for (const auto& [id, path] : images) {
+        if (path.empty()) continue;
+        std::error_code error;
+        if (!fs::exists(path, error)) continue;
+        const fs::path target = trashPath(id, path);
+        if (moveFile(path, target)) trashed.push_back({path, target});
+    }
+    return trashed;
+}
+
+void ClipStore::untrashImages(const std::vector<TrashedImage>& images) {
+    for (const auto& image : images) moveFile(image.trashed, image.original);
+}
+
+void ClipStore::removeTrashed(const std::vector<TrashedImage>& images) {
+    std::error_code ignored;
+    for (const auto& image : images) fs::remove(image.trashed, ignored);
 }
 
 void ClipStore::emptyTrash() {
@@ -387,6 +621,74 @@ void ClipStore::notifyChangeLocked() {
     pendingPosts_.push_back(remoteOperation_);
 }
 
+// A deleted clip that nothing can bring back keeps what sync and the archive import need to
+// recognise it (its uuid, the deleted mark, its times) and nothing of what the user copied:
+// its words leave the index first (while the row still holds the text they were indexed
+// from), then the text and the fields around it are cleared. secure_delete zeroes what the
+// row gave up; the index's older segments still hold the words until compactAtIdle() merges
+// them.
+bool ClipStore::scrubLocked(const std::string& where) {
+    std::string ids;
+    {
+        Statement select(db_, "SELECT id FROM clips WHERE deleted = 1 AND (" + where + ")");
+        int rc;
+        while ((rc = select.step()) == SQLITE_ROW) {
+            if (!ids.empty()) ids += ',';
+            ids += sqlNumber(select.integer(0));
+        }
+        if (rc != SQLITE_DONE) return false;
+    }
+    if (ids.empty()) return true;
+    const std::string rows = " FROM clips WHERE id IN (" + ids + ")";
+    // The row keeps an (empty) entry, as every row of the table has one.
+    Savepoint transaction(db_);
+    const bool ok =
+        exec("INSERT INTO clips_fts(clips_fts, rowid, text) SELECT 'delete', id, text" + rows +
+             ";") &&
+        exec(
+            "UPDATE clips SET text = '', name = NULL, keyword = NULL, tags = NULL, "
+            "source_app = NULL, source_bundle_id = NULL, image_path = NULL WHERE id IN (" +
+            ids + ");") &&
+        exec("INSERT INTO clips_fts(rowid, text) SELECT id, text" + rows + ";") &&
+        transaction.commit();
+    if (ok) compactionDue_ = true;
+    return ok;
+}
+
+bool ClipStore::compactAtIdle() {
+    Operation operation(*this);
+    if (!compactionDue_) return false;
+    // Merging rewrites the index's large segments, so a finished compaction waits an hour
+    // before the next begins, whatever was cleared meanwhile.
+    const Time now = clock_.now();
+    if (!compacting_ && lastCompaction_ && now - *lastCompaction_ < 3600) return false;
+    compacting_ = true;
+    // One bounded step per call, so that a capture waits at most for one step: the index
+    // merges a few hundred pages of its segments (dropping the words of cleared rows once the
+    // segments that hold them are merged), until it has no more to merge.
+    bool more = false;
+    for (const char* table : {"clips_fts", "clips_side_fts"}) {
+        if (std::string_view(table) == "clips_side_fts" && !sideIndex_) continue;
+        const int64_t start = sqlite3_total_changes64(db_);
+        exec(std::string("INSERT INTO ") + table + "(" + table + ", rank) VALUES ('merge', -200);");
+        // Fewer than two changes: the merge found nothing left to do.
+        if (sqlite3_total_changes64(db_) - start >= 2) more = true;
+    }
+    if (more) return true;
+    // Then the log's copies of the old pages go, and the freed pages leave the file.
+    exec("PRAGMA wal_checkpoint(TRUNCATE);");
+    exec("PRAGMA incremental_vacuum(2000);");
+    Statement freePages(db_, "PRAGMA freelist_count");
+    Statement vacuumMode(db_, "PRAGMA auto_vacuum");
+    const bool incremental = vacuumMode.step() == SQLITE_ROW && vacuumMode.integer(0) == 2;
+    if (incremental && freePages.step() == SQLITE_ROW && freePages.integer(0) > 0) return true;
+    exec("PRAGMA wal_checkpoint(TRUNCATE);");
+    compacting_ = false;
+    compactionDue_ = false;
+    lastCompaction_ = now;
+    return false;
+}
+
 // ---- Writes -------------------------------------------------------------------------------
 
 std::optional<ClipItem> ClipStore::insert(const std::string& text, ClipKind kind,
@@ -425,9 +727,21 @@ std::optional<ClipItem> ClipStore::insert(const std::string& text, ClipKind kind
     statement.bind(7, std::string_view(uuid));
     statement.bind(8, now);
     statement.bind(9, sourceBundleId);
+    // The capture wrote its image file for this row; without the row nothing names the file.
+    // Only a file inside the images folder is removed.
+    auto dropImage = [&] {
+        if (!imagePath || imagePath->empty()) return;
+        std::error_code error;
+        const fs::path folder = fs::weakly_canonical(imagesDirectory_, error);
+        const fs::path file = fs::weakly_canonical(*imagePath, error);
+        if (!error && file.parent_path() == folder) fs::remove(file, error);
+    };
     // Without a new row there is no id to hand out: returning the connection's last row id
     // would name an earlier clip, which callers would then change.
-    if (!statement.run()) return std::nullopt;
+    if (!statement.run()) {
+        dropImage();
+        return std::nullopt;
+    }
     const int64_t id = sqlite3_last_insert_rowid(db_);
     if (countKnown)
         ++*historyCount_;
@@ -436,6 +750,7 @@ std::optional<ClipItem> ClipStore::insert(const std::string& text, ClipKind kind
     std::vector<std::string> prunedImages = enforceRetentionLocked();
     if (!transaction.commit()) {
         historyCount_.reset();
+        dropImage();
         return std::nullopt;
     }
     if (historyCount_) historyStamp_ = dataVersionLocked();
@@ -497,8 +812,10 @@ std::vector<std::string> ClipStore::enforceRetentionLocked() {
         if (auto path = select.text(1); path && !path->empty()) images.push_back(*path);
         ++selected;
     }
-    if (ids.empty() || !exec("UPDATE clips SET deleted = 1, modified_at = " +
-                             sqlNumber(clock_.now()) + " WHERE id IN (" + ids + ");")) {
+    if (ids.empty() ||
+        !exec("UPDATE clips SET deleted = 1, modified_at = " + sqlNumber(clock_.now()) +
+              " WHERE id IN (" + ids + ");") ||
+        !scrubLocked("id IN (" + ids + ")")) {
         historyCount_.reset();
         return {};
     }
@@ -654,26 +971,45 @@ void ClipStore::enforceAgeRetention(int maxAgeDays) {
     const std::string where =
         " WHERE created_at < " + sqlNumber(cutoff) +
         " AND pinned = 0 AND name IS NULL AND folder_id IS NULL AND deleted = 0";
-    Statement select(db_, "SELECT image_path FROM clips" + where);
-    bool any = false;
-    std::vector<std::string> images;
+    Statement select(db_, "SELECT id, image_path FROM clips" + where);
+    std::string ids;
+    std::vector<std::pair<int64_t, std::string>> images;
     while (select.step() == SQLITE_ROW) {
-        any = true;
-        if (auto path = select.text(0); path && !path->empty()) images.push_back(*path);
+        if (!ids.empty()) ids += ", ";
+        ids += sqlNumber(select.integer(0));
+        if (auto path = select.text(1); path && !path->empty())
+            images.emplace_back(select.integer(0), *path);
     }
-    if (!any) return;
-    for (const auto& path : images) removeFile(path);
-    exec("UPDATE clips SET deleted = 1, modified_at = " + sqlNumber(clock_.now()) + where + ";");
+    if (ids.empty()) return;
+    // The files wait in the trash until the rows are marked: a failed write (another
+    // connection holding the lock, a full disk) puts them back, and a crash in between leaves
+    // them where the next start finds them (rows still live: back in place).
+    const auto trashed = trashImages(images);
+    Savepoint transaction(db_);
+    const bool marked =
+        exec("UPDATE clips SET deleted = 1, modified_at = " + sqlNumber(clock_.now()) + where +
+             ";") &&
+        scrubLocked("id IN (" + ids + ")") && transaction.commit();
+    if (marked)
+        removeTrashed(trashed);
+    else
+        untrashImages(trashed);
     notifyChangeLocked();
 }
 
 void ClipStore::clearUnpinned() {
     Operation operation(*this);
+    std::vector<std::pair<int64_t, std::string>> images;
     for (const auto& item : fetchHistoryLocked(100000)) {
-        if (!item.pinned) removeFile(item.imagePath);
+        if (!item.pinned && item.imagePath) images.emplace_back(item.id, *item.imagePath);
     }
-    exec("UPDATE clips SET deleted = 1, modified_at = " + sqlNumber(clock_.now()) +
-         " WHERE pinned = 0 AND name IS NULL AND deleted = 0;");
+    // As in the age pruning: the files come back when the rows could not be marked.
+    const auto trashed = trashImages(images);
+    if (exec("UPDATE clips SET deleted = 1, modified_at = " + sqlNumber(clock_.now()) +
+             " WHERE pinned = 0 AND name IS NULL AND deleted = 0;"))
+        removeTrashed(trashed);
+    else
+        untrashImages(trashed);
     notifyChangeLocked();
 }
 
@@ -706,6 +1042,7 @@ bool ClipStore::sweepExpired() {
     // file. This runs only when something expired.
     if (!expired.empty()) {
         exec("INSERT INTO clips_fts(clips_fts) VALUES ('optimize');");
+        if (sideIndex_) exec("INSERT INTO clips_side_fts(clips_side_fts) VALUES ('optimize');");
         // The write-ahead log still holds copies of the pages that held the secret: move them
         // into the database (where secure_delete zeroes what is freed) and empty the log.
         exec("PRAGMA wal_checkpoint(TRUNCATE);");

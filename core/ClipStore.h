@@ -89,6 +89,19 @@ public:
     // ~/.local/share/Quorvel.
     static std::filesystem::path defaultDirectory();
 
+    // Set when the data folder or its database cannot be written (found at opening by a write
+    // probe): the sentence already printed on standard output, for the application to show.
+    // The store then changes nothing on disk; queries still read what is there.
+    std::optional<std::string> openProblem() const;
+
+    // The full-text index of an older database is made anew at its first opening (seconds at
+    // 100,000 clips). indexRebuildPending() tells beforehand, from the folder alone, so that
+    // the application can show kIndexRebuildNotice while it opens the store; the opening logs
+    // the rebuild and its duration, and rebuiltIndexAtOpen() tells afterwards.
+    static constexpr const char* kIndexRebuildNotice = "Updating the search index…";
+    static bool indexRebuildPending(const std::filesystem::path& directory);
+    bool rebuiltIndexAtOpen() const { return rebuiltIndexAtOpen_; }
+
     const std::filesystem::path& imagesDirectory() const { return imagesDirectory_; }
     const std::filesystem::path& databaseURL() const { return databaseURL_; }
 
@@ -141,6 +154,12 @@ public:
     void clearUnpinned();
     // Removes expired clips for good (row, index entry, image file). True when one expired.
     bool sweepExpired();
+
+    // Gives back to the file what deleted texts held: merges the full-text index (so that the
+    // words of cleared clips leave it), empties the write-ahead log and frees pages. Does one
+    // bounded step per call and returns true while more remains; for the application's idle
+    // time (a capture waits at most for one step).
+    bool compactAtIdle();
 
     // ---- Queries (no notification) --------------------------------------------------------
 
@@ -297,6 +316,9 @@ private:
     // Steps the statement, reading each row as a ClipItem; always finalises it.
     std::vector<ClipItem> rows(sqlite3_stmt* statement);
     void migrate();
+    // The index of the clips a search cannot place by id (see migrate()); false when it could
+    // not be made (an old schema), and searches then read the main index instead.
+    bool createSideIndex();
     // The partial indexes behind the counts and the scoped queries (ClipStoreQueries.cpp).
     void createQueryIndexes();
     // Ids of the first `limit` clips among the first `window` of the history list that meet
@@ -304,6 +326,23 @@ private:
     std::vector<int64_t> historyIdsLocked(const detail::Condition& condition, int window,
                                           int limit);
     void emptyTrash();
+    // Why the folder or the database cannot be written, or none.
+    std::optional<std::string> writeProblem();
+    void openForReadingOnly();
+    void removeOrphanedImages();
+    // Moves the image files of these clips into the trash; trashed files go back with
+    // untrashImages() when the rows could not be written, and are removed otherwise.
+    struct TrashedImage {
+        std::filesystem::path original;
+        std::filesystem::path trashed;
+    };
+    std::vector<TrashedImage> trashImages(
+        const std::vector<std::pair<int64_t, std::string>>& images);
+    static void untrashImages(const std::vector<TrashedImage>& images);
+    static void removeTrashed(const std::vector<TrashedImage>& images);
+    // Clears what the deleted rows matching `where` (an SQL condition) still hold of their
+    // clip, keeping uuid, deleted mark and times; see compactAtIdle().
+    bool scrubLocked(const std::string& where);
     std::filesystem::path trashPath(int64_t id, const std::string& imagePath) const;
 
     // The *Locked helpers run inside an Operation.
@@ -348,6 +387,12 @@ private:
     std::optional<int64_t> historyCount_;
     unsigned historyStamp_ = 0;
     std::atomic<int> applyingRemote_{0};
+    bool sideIndex_ = false;
+    std::optional<std::string> openProblem_;
+    bool rebuiltIndexAtOpen_ = false;
+    bool compactionDue_ = true;  // a first call after opening checks the whole file
+    bool compacting_ = false;
+    std::optional<Time> lastCompaction_;
 };
 
 }  // namespace core

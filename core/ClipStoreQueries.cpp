@@ -203,8 +203,6 @@ std::optional<ClipItem> ClipStore::snippetForKeyword(const std::string& keyword)
 // The result is the one the full sort gives (clips with equal times may come in either order).
 namespace {
 constexpr int64_t kMatchWindow = 2000;
-// Up to this many full-text matches, a scoped search reads the matching rows by id.
-constexpr size_t kFewMatches = 4000;
 
 struct Hit {
     int64_t id;
@@ -268,6 +266,24 @@ std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, i
     // A failing statement empties the full-text part, also when it fails further down.
     if (matches.failed() || matches.ids().empty()) return {};
 
+    // The clips of the side index, and those of them that match.
+    std::unordered_set<int64_t> side;
+    std::unordered_set<int64_t> sideMatches;
+    if (sideIndex_) {
+        Statement rowsOfSide(db_, "SELECT id FROM clips_side");
+        while (rowsOfSide.step() == SQLITE_ROW) side.insert(rowsOfSide.integer(0));
+        Statement found(db_, "SELECT rowid FROM clips_side_fts WHERE clips_side_fts MATCH ?");
+        found.bind(1, std::string_view(expression));
+        int rc;
+        while ((rc = found.step()) == SQLITE_ROW) sideMatches.insert(found.integer(0));
+        if (rc != SQLITE_DONE) side.clear();  // ask the main index instead
+    }
+    auto isMatch = [&](int64_t id) {
+        if (!matches.complete() && id < matches.ids().back() && side.count(id))
+            return sideMatches.count(id) > 0;
+        return matches.contains(id);
+    };
+
     auto byOrder = [](const Hit& a, const Hit& b) {
         if (a.snippet != b.snippet) return a.snippet;
         if (a.pinned != b.pinned) return a.pinned;
@@ -284,11 +300,11 @@ std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, i
             candidates.push_back({marked.integer(0), marked.integer(1) == 1, marked.integer(2) == 1,
                                   marked.real(3)});
         }
-        // Newest id first, so that the stream is read down once.
+        // Newest id first, so that the stream is read down at most once.
         std::sort(candidates.begin(), candidates.end(),
                   [](const Hit& a, const Hit& b) { return a.id > b.id; });
         for (const Hit& candidate : candidates) {
-            if (matches.contains(candidate.id)) hits.push_back(candidate);
+            if (isMatch(candidate.id)) hits.push_back(candidate);
         }
     }
     if (matches.failed()) return {};
@@ -297,14 +313,17 @@ std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, i
 
     const std::string history = "deleted = 0 AND name IS NULL AND pinned = 0";
     if (hits.size() < wanted && matches.complete()) {
-        // By id, in the index that holds their times.
-        Statement found(db_,
-                        "SELECT id, created_at FROM clips INDEXED BY clips_history_ids WHERE id "
-                        "IN (" +
-                            idList(matches.ids()) + ") AND " + history);
+        // Each match's time from the index that holds it, by id.
+        Statement time(db_,
+                       "SELECT created_at FROM clips INDEXED BY clips_history_times WHERE id = "
+                       "? AND " +
+                           history);
         std::vector<Hit> recent;
-        while (found.step() == SQLITE_ROW)
-            recent.push_back({found.integer(0), false, false, found.real(1)});
+        for (int64_t id : matches.ids()) {
+            sqlite3_reset(time.get());
+            time.bind(1, id);
+            if (time.step() == SQLITE_ROW) recent.push_back({id, false, false, time.real(0)});
+        }
         std::stable_sort(recent.begin(), recent.end(), byOrder);
         for (const Hit& hit : recent) {
             if (hits.size() >= wanted) break;
@@ -315,7 +334,7 @@ std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, i
             db_, "SELECT id, created_at FROM clips WHERE " + history + " ORDER BY created_at DESC");
         while (hits.size() < wanted && walk.step() == SQLITE_ROW) {
             const int64_t id = walk.integer(0);
-            if (matches.contains(id)) hits.push_back({id, false, false, walk.real(1)});
+            if (isMatch(id)) hits.push_back({id, false, false, walk.real(1)});
         }
         if (matches.failed()) return {};
     }
@@ -338,6 +357,7 @@ std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, i
 
 std::vector<ClipItem> ClipStore::search(const std::string& rawQuery, int limit) {
     Operation operation(*this);
+    detail::ReadTransaction transaction(db_);
     // The query reaches SQLite as a C string, so it ends at its first NUL in every part of
     // the search alike (the full-text, snippet and tag matches).
     const std::string query = detail::storedText(rawQuery);
@@ -559,6 +579,25 @@ Condition scopeCondition(const ClipStore::ClipScope& scope, bool narrowing) {
     return condition;
 }
 
+// Up to this many full-text matches, a scoped search reads the matching rows by id.
+constexpr size_t kScopedFewMatches = 4000;
+
+struct ScopedHit {
+    int64_t id;
+    bool snippet;
+    bool pinned;
+    Time createdAt;
+};
+
+std::string scopedIdList(const std::vector<int64_t>& ids) {
+    std::string text;
+    for (int64_t id : ids) {
+        if (!text.empty()) text += ',';
+        text += sqlNumber(id);
+    }
+    return text;
+}
+
 bool endsWithGif(const std::optional<std::string>& path) {
     if (!path) return false;
     const std::string lowered = base::text::toLower(*path);
@@ -590,8 +629,8 @@ bool ClipStore::isOfClass(const ClipItem& item, ContentClass type) {
 std::vector<ClipItem> ClipStore::clips(const std::vector<int64_t>& ids) {
     Operation operation(*this);
     if (ids.empty()) return {};
-    Statement statement(
-        db_, std::string("SELECT ") + kColumns + " FROM clips WHERE id IN (" + idList(ids) + ")");
+    Statement statement(db_, std::string("SELECT ") + kColumns + " FROM clips WHERE id IN (" +
+                                 scopedIdList(ids) + ")");
     std::vector<ClipItem> found = rows(statement.release());
     std::unordered_map<int64_t, size_t> byId;
     for (size_t i = 0; i < found.size(); ++i) byId.emplace(found[i].id, i);
@@ -738,12 +777,12 @@ std::vector<ClipItem> ClipStore::searchScoped(const std::string& rawQuery, const
     ids = std::move(front);
 
     if (ids.size() < wanted && !matched.empty()) {
-        auto byOrder = [](const Hit& a, const Hit& b) {
+        auto byOrder = [](const ScopedHit& a, const ScopedHit& b) {
             if (a.snippet != b.snippet) return a.snippet;
             if (a.pinned != b.pinned) return a.pinned;
             return a.createdAt > b.createdAt;
         };
-        std::vector<Hit> marked;
+        std::vector<ScopedHit> marked;
         {
             Statement statement(db_,
                                 "SELECT id, name IS NOT NULL, pinned, created_at FROM clips WHERE "
@@ -758,7 +797,7 @@ std::vector<ClipItem> ClipStore::searchScoped(const std::string& rawQuery, const
             }
         }
         std::stable_sort(marked.begin(), marked.end(), byOrder);
-        for (const Hit& hit : marked) {
+        for (const ScopedHit& hit : marked) {
             if (ids.size() >= wanted) break;
             ids.push_back(hit.id);
         }
@@ -766,16 +805,16 @@ std::vector<ClipItem> ClipStore::searchScoped(const std::string& rawQuery, const
             "deleted = 0 AND name IS NULL AND pinned = 0 AND (" + condition.sql + ")";
         if (ids.size() < wanted && scope.snippetsOnly) {
             // Snippets are never history clips: the scope ends with the marked ones.
-        } else if (ids.size() < wanted && matched.size() <= kFewMatches) {
+        } else if (ids.size() < wanted && matched.size() <= kScopedFewMatches) {
             // Few matches: read just those rows, by id.
             Statement found(db_, "SELECT id, created_at FROM clips NOT INDEXED WHERE id IN (" +
-                                     idList(matched) + ") AND " + history);
+                                     scopedIdList(matched) + ") AND " + history);
             condition.bindTo(found, 1);
-            std::vector<Hit> recent;
+            std::vector<ScopedHit> recent;
             while (found.step() == SQLITE_ROW)
                 recent.push_back({found.integer(0), false, false, found.real(1)});
             std::stable_sort(recent.begin(), recent.end(), byOrder);
-            for (const Hit& hit : recent) {
+            for (const ScopedHit& hit : recent) {
                 if (ids.size() >= wanted) break;
                 ids.push_back(hit.id);
             }
@@ -787,13 +826,13 @@ std::vector<ClipItem> ClipStore::searchScoped(const std::string& rawQuery, const
                             "AND +pinned = 0 AND (" +
                                 narrowing.sql + ")");
             narrowing.bindTo(found, 1);
-            std::vector<Hit> recent;
+            std::vector<ScopedHit> recent;
             while (found.step() == SQLITE_ROW) {
                 const int64_t id = found.integer(0);
                 if (isMatch(id)) recent.push_back({id, false, false, found.real(1)});
             }
             std::stable_sort(recent.begin(), recent.end(), byOrder);
-            for (const Hit& hit : recent) {
+            for (const ScopedHit& hit : recent) {
                 if (ids.size() >= wanted) break;
                 ids.push_back(hit.id);
             }
@@ -814,19 +853,20 @@ std::vector<ClipItem> ClipStore::searchScoped(const std::string& rawQuery, const
 }
 
 void ClipStore::createQueryIndexes() {
-    // Partial indexes that hold every column their reads need, so that none of them visits
-    // the table's rows:
+    // Partial indexes that hold every column their reads need (the scope's column, then what
+    // tells a history clip and its time), so that none of them visits the table's rows:
     //   the tag counts (deleted clips included, as the counts want);
     //   the kind counts and the kind scope;
     //   the source-app counts;
     //   the pinboard counts and the pinboard scope.
     for (const char* sql : {
              "CREATE INDEX IF NOT EXISTS clips_tag_rows ON clips(tags) WHERE tags IS NOT NULL;",
-             "CREATE INDEX IF NOT EXISTS clips_kinds ON clips(kind) WHERE deleted = 0;",
-             "CREATE INDEX IF NOT EXISTS clips_apps ON clips(source_app, source_bundle_id) "
-             "WHERE deleted = 0 AND source_app IS NOT NULL;",
-             "CREATE INDEX IF NOT EXISTS clips_folders ON clips(folder_id, created_at) "
-             "WHERE deleted = 0 AND folder_id IS NOT NULL;",
+             "CREATE INDEX IF NOT EXISTS clips_kinds ON clips(kind, name, pinned, created_at) "
+             "WHERE deleted = 0;",
+             "CREATE INDEX IF NOT EXISTS clips_apps ON clips(source_app, source_bundle_id, name, "
+             "pinned, created_at) WHERE deleted = 0 AND source_app IS NOT NULL;",
+             "CREATE INDEX IF NOT EXISTS clips_folders ON clips(folder_id, created_at, name, "
+             "pinned) WHERE deleted = 0 AND folder_id IS NOT NULL;",
          }) {
         // On a schema whose ladder stopped early a column may be missing; the index then
         // waits for the next start, as the other partial indexes do.

@@ -130,6 +130,27 @@ private:
     bool active_ = false;
 };
 
+// One read transaction around a series of statements, when none is open: each statement run
+// on its own takes and drops the database's shared lock and reads the log's index again
+// (about 3 microseconds, system calls included), which a search of thousands of lookups
+// would otherwise pay each time. The statements also all see the same data.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(sqlite3* db) : db_(db) {
+        active_ = db_ && sqlite3_get_autocommit(db_) &&
+                  sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~ReadTransaction() {
+        if (active_) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    sqlite3* db_;
+    bool active_ = false;
+};
+
 }  // namespace core::detail
 
 namespace core {

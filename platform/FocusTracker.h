@@ -98,10 +98,12 @@ public:
     // does not answer in time. An empty field may answer a zero rectangle.
     virtual std::optional<ScreenRect> caretBounds() = 0;
 
-    // The focused element's selection or caret, the bounds of its candidate ranges and the
-    // element's extents, read in one request that waits at most the tracker's timeout in all.
-    // None while stopped, when nothing has the focus, or when the application does not answer
-    // in time.
+    // The selection or caret of the element of another application that took the focus last
+    // (the followed focus: our own windows taking the keyboard, or its window being activated
+    // again, do not change it), the bounds of its candidate ranges and the element's extents,
+    // read in one request that waits at most the tracker's timeout in all. None while stopped,
+    // before any other application's element had the focus, or when the application does not
+    // answer in time. The caller checks `pid` against the frontmost application.
     virtual std::optional<FocusedTextGeometry> focusedTextGeometry() = 0;
 };
 

@@ -15,6 +15,8 @@ packages=(
   # Qt 6 (Widgets, Gui, DBus, Svg, Test) and the GL headers its CMake files look for
   qt6-base-dev qt6-base-private-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libglx-dev libopengl-dev libegl-dev
   qt6-qpa-plugins
+  # TIFF and WebP readers: a TIFF-only image copy is dropped without them
+  qt6-image-formats-plugins
   # X11 desktop layer
   libx11-dev libx11-xcb-dev libxcb1-dev libxcb-xinput-dev libxcb-xkb-dev libxcb-xtest0-dev
   libxcb-xfixes0-dev libxcb-icccm4-dev libxcb-ewmh-dev libxkbcommon-dev libxkbcommon-x11-dev
@@ -23,6 +25,8 @@ packages=(
   libatspi2.0-dev libtesseract-dev libleptonica-dev tesseract-ocr-eng libzxing-dev
   # X11 and session services for tests
   xvfb xauth x11-utils openbox dbus dbus-x11 at-spi2-core
+  # programs users run, as the other app in tests
+  xclip
   # a system tray host under Xvfb for the tray icon's tests
   trayer
   # fonts so that offscreen and Xvfb renders show text

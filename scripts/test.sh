@@ -15,6 +15,11 @@ cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs"
 
+# The store's and the notification centre's stress tests under ThreadSanitizer.
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --preset tsan -j "$jobs"
+
 # Every fuzz target, built with clang, for a short run from its seed corpus.
 bash scripts/fuzz.sh all 20
 

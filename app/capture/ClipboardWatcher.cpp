@@ -95,6 +95,8 @@ void ClipboardWatcher::start() {
             if (services_.store.sweepExpired()) reload(lastSearch_);
             services_.store.enforceAgeRetention(static_cast<int>(
                 std::clamp<std::int64_t>(services_.settings.retentionDays(), 0, 1'000'000)));
+            // One bounded step of giving back what deleted texts held.
+            services_.store.compactAtIdle();
         }));
 }
 

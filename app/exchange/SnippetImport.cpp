@@ -21,6 +21,7 @@ namespace app {
 namespace {
 
 base::Installed<SnippetImport> gShared{"SnippetImport"};
+
 // Text expanders' exports hold a few megabytes at most; past this a file is no export.
 constexpr std::uint64_t kMaxImportFileBytes = 64ull * 1024 * 1024;
 

@@ -189,6 +189,16 @@ void MainView::reload() {
     watcher_.reload(searchText_.toStdString());
 }
 
+void MainView::focusSearch() {
+    if (sheet_ && sheet_->form()) {
+        QWidget* form = sheet_->form();
+        QWidget* target = form->focusWidget() ? form->focusWidget() : form;
+        target->setFocus(Qt::PopupFocusReason);
+        return;
+    }
+    if (HistoryTab* history = historyTab()) history->searchField()->setFocus(Qt::PopupFocusReason);
+}
+
 void MainView::buildContent() {
     // The picker shows the chosen tab; for a value outside 0-3 no segment is checked.
     picker_->setExclusive(false);

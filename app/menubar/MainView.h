@@ -76,6 +76,9 @@ public:
 
     // watcher.reload(searchText()).
     void reload();
+    // At each opening: the keyboard goes to the open sheet's form, else the History search field
+    // (when that tab shows).
+    void focusSearch();
     void openSnippetSheet(const core::ClipItem& item);
     void openOrganizeSheet(const core::ClipItem& item);
     void openFolderSheet(const FolderSheetMode& mode, std::function<void()> done);

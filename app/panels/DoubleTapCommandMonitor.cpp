@@ -114,10 +114,13 @@ void DoubleTapCommandMonitor::handle(const platform::KeyMonitorEvent& event) {
 }
 
 bool DoubleTapCommandMonitor::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::MouseButtonPress)
+        return false;
     // An application-wide filter sees a key at the window and again at each widget it passes
     // through: only the window's copy counts.
     if (!qobject_cast<QWindow*>(watched)) return false;
-    switch (event->type()) {
+    switch (type) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
             auto* key = static_cast<QKeyEvent*>(event);

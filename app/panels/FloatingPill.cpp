@@ -16,6 +16,7 @@
 
 #include "app/cards/CardStyle.h"
 #include "app/kit/FloatingPanel.h"
+#include "app/kit/Motion.h"
 #include "app/kit/Shapes.h"
 #include "app/kit/Symbols.h"
 #include "app/kit/TextLayout.h"
@@ -154,6 +155,15 @@ PillView::PillView(const PillModel& model, QWidget* parent) : QWidget(parent), m
 void PillView::setHovered(bool hovered) {
     if (hovered_ == hovered) return;
     hovered_ = hovered;
+    // The list rises from the capsule and fades in (at once under Reduce Motion); it leaves with
+    // the panel's shrinking, which comes first.
+    if (hovered) {
+        listProgress_ = 0;
+        kit::animate(this, kit::motion::explorer(), 0.0, 1.0, [this](double v) {
+            listProgress_ = std::clamp(v, 0.0, 1.0);
+            update();
+        });
+    }
     update();
 }
 
@@ -254,6 +264,9 @@ void PillView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
 
     if (const std::optional<QRect> list = listRect()) {
+        painter.save();
+        painter.setOpacity(listProgress_);
+        painter.translate(0, (1 - listProgress_) * 12);
         const QPainterPath shape = kit::continuousRoundedRect(QRectF(*list), kListCorner);
         kit::paintMaterial(painter, shape, kit::Material::UltraThin, theme, translucent);
         kit::strokeInside(painter, kit::Shape::ContinuousRounded, QRectF(*list), kListCorner, 1,
@@ -276,6 +289,7 @@ void PillView::paintEvent(QPaintEvent*) {
                              Qt::AlignVCenter | Qt::AlignLeft,
                              kit::elideTail(pill::rowText(item), font, textWidth));
         }
+        painter.restore();
     }
 
     const QRectF capsule = capsuleRect();

@@ -126,6 +126,7 @@ protected:
 private:
     const PillModel& model_;
     bool hovered_ = false;
+    double listProgress_ = 1;
     std::optional<QPoint> pressedAt_;
     bool dragging_ = false;
 };

@@ -27,6 +27,8 @@
 #include "app/paste/StackManager.h"
 #include "app/settings/AppDefaults.h"
 #include "app/settings/AppSettings.h"
+#include "app/sync/SyncService.h"
+#include "platform/x11/AutostartLoginItems.h"
 #include "app/shell/HotKeyCenter.h"
 #include "app/tour/Onboarding.h"
 #include "app/tour/TourModel.h"
@@ -39,7 +41,7 @@
 #include "platform/FocusSecureInputProbe.h"
 #include "platform/KeyMonitorHub.h"
 #include "platform/x11/AtspiFocusTracker.h"
-#include "platform/x11/AutostartLoginItems.h"
+#include "platform/x11/ChildProcessRecognizer.h"
 #include "platform/x11/InotifyDirectoryWatcher.h"
 #include "platform/x11/QtMainExecutor.h"
 #include "platform/x11/QtScheduler.h"
@@ -50,6 +52,8 @@
 #include "platform/x11/X11KeySender.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11Workspace.h"
+#include "sync/couch/CouchTransport.h"
+#include "sync/couch/KeychainSecretStore.h"
 
 namespace app {
 namespace {
@@ -89,6 +93,7 @@ AppServices::~AppServices() {
     // Only tests get here. Uninstall before the services go, in the reverse order of building.
     core::Placeholders::clipboardProvider = nullptr;
     if (desktopStarted()) {
+        SyncService::install(nullptr);
         Onboarding::install(nullptr);
         PickerPanelController::install(nullptr);
         EditPanelController::install(nullptr);
@@ -118,7 +123,7 @@ base::Clock& AppServices::clock() const {
     return base::Clock::system();
 }
 
-void AppServices::startDesktop() {
+void AppServices::startDesktop(const std::string& recognizerProgram) {
     if (desktopStarted()) return;
     // The main queue first: everything below that hands work back to the main thread takes it
     // from here, never from whatever base::Executor::main() was when it was first used.
@@ -155,7 +160,10 @@ void AppServices::startDesktop() {
     stack_ = std::make_unique<StackManager>(defaults(), store_, *paste_);
     StackManager::install(stack_.get());
 
-    recognizer_ = std::make_unique<platform::x11::TesseractRecognizer>();
+    if (recognizerProgram.empty())
+        recognizer_ = std::make_unique<platform::x11::TesseractRecognizer>();
+    else
+        recognizer_ = std::make_unique<platform::x11::ChildProcessRecognizer>(recognizerProgram);
     snipper_ = std::make_unique<platform::x11::QtScreenSnipper>();
     ocr_ = std::make_unique<OCRService>(*recognizer_, *snipper_, *pasteboard_, *scheduler_, store_);
     OCRService::install(ocr_.get());
@@ -214,6 +222,25 @@ void AppServices::startDesktop() {
         TourModel::Services{base::NotificationCenter::defaultCenter(), *mainExecutor_, *scheduler_,
                             *keySender_, defaults(), store_, *settings_}});
     Onboarding::install(&tour_->services);
+
+    // Sync: the server and user from the settings, the password from the desktop keyring,
+    // checked at every start(); the engine passes on its own worker.
+    syncSecrets_ = std::make_unique<syncing::KeychainSecretStore>();
+    sync_ = std::make_unique<SyncService>(
+        store_, defaults(), *syncSecrets_,
+        [](const SyncService::ServerSettings& server)
+            -> syncing::Result<std::shared_ptr<syncing::Transport>> {
+            syncing::CouchTransport::Settings couch;
+            couch.url = QString::fromStdString(server.url);
+            couch.user = QString::fromStdString(server.user);
+            couch.password = QString::fromStdString(server.password);
+            couch.downloads = QString::fromStdString(server.downloads);
+            auto transport = syncing::CouchTransport::create(std::move(couch));
+            if (!transport) return transport.error();
+            return std::shared_ptr<syncing::Transport>(std::move(transport.value()));
+        },
+        clock(), *mainExecutor_, SyncService::Options{});
+    SyncService::install(sync_.get());
 }
 
 ClipboardWatcher::Services AppServices::watcherServices() const {

@@ -14,14 +14,15 @@
 //     the focus tracker, the hot-key registry, the HUD and toast, the card styling, the paste
 //     service and stack, recognition, the screenshot watcher, the keyword expander, the
 //     archive and snippet exchange, the quick panels (caret picker, double tap, pill, Edit
-//     Clip, Organize Capture), the palette and the tour's services, each installed as soon as it is
-//     built.
+//     Clip, Organize Capture), the palette, the tour's services and sync (over the
+//     CouchDB-compatible back end and the desktop keyring), each installed as soon as it is built.
 //
 // Identity type; one per process, made and used on the main thread. The program never destroys
 // it (the services end with the process, and X connections and worker threads must not be torn
 // down among the static destructors); tests may, after the application's event loop is done.
 
 #include <memory>
+#include <string>
 
 #include "app/capture/ClipboardWatcher.h"
 
@@ -33,6 +34,9 @@ class Executor;
 namespace core {
 class ClipStore;
 }
+namespace syncing {
+class SecretStore;
+}
 namespace platform {
 class DirectoryWatcher;
 class FocusTracker;
@@ -41,6 +45,7 @@ class KeyMonitor;
 class LoginItems;
 class KeyMonitorHub;
 class KeySender;
+class LoginItems;
 class Pasteboard;
 class ScreenSnipper;
 class SecureInputProbe;
@@ -69,6 +74,7 @@ class ScreenshotWatcher;
 class SnippetImport;
 class StackManager;
 class StowboxTransfer;
+class SyncService;
 
 class AppServices {
 public:
@@ -78,7 +84,9 @@ public:
     AppServices& operator=(const AppServices&) = delete;
 
     // Builds and installs the desktop services. Main thread, once, after the QApplication.
-    void startDesktop();
+    // `recognizerProgram`: the program that recognises text in a child process of its own
+    // (ChildProcessRecognizer); empty: recognition runs in this process.
+    void startDesktop(const std::string& recognizerProgram = {});
     bool desktopStarted() const { return scheduler_ != nullptr; }
 
     core::ClipStore& store() const { return store_; }
@@ -145,6 +153,8 @@ private:
     std::unique_ptr<EditPanelController> editPanel_;
     std::unique_ptr<platform::KeyMonitor> paletteClicks_;
     std::unique_ptr<PickerPanelController> palette_;
+    std::unique_ptr<syncing::SecretStore> syncSecrets_;
+    std::unique_ptr<SyncService> sync_;
     struct TourServices;
     std::unique_ptr<TourServices> tour_;
 };

@@ -10,10 +10,18 @@
 #include "app/panels/DoubleTapCommandMonitor.h"
 #include "app/panels/FloatingPill.h"
 #include "app/panels/TagPanel.h"
+#include "app/sync/SyncService.h"
 #include "app/tour/Onboarding.h"
 #include "app/tour/TourStep.h"
 
 namespace app {
+
+void ServiceSync::start() {
+    SyncService::shared().start();
+}
+void ServiceSync::stop() {
+    SyncService::shared().stop();
+}
 
 DesktopPanels::DesktopPanels(std::function<void()> togglePalette) {
     CaretPickerController::shared().isPaletteVisible = [this] { return isPaletteVisible(); };

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "app/shell/AppPanels.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/DesktopPanels.h"
+#include "app/shell/MenuBarPopover.h"
 #include "app/shell/SettingsEffects.h"
 #include "app/shell/SingleInstance.h"
 #include "base/Log.h"
@@ -26,6 +28,7 @@
 #include "core/ClipStore.h"
 #include "core/SelfTest.h"
 #include "platform/x11/AutostartLoginItems.h"
+#include "platform/x11/ChildProcessRecognizer.h"
 
 namespace {
 
@@ -63,6 +66,11 @@ bool prepareDisplay() {
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv, argv + argc);
 
+    // A recognition child of the running program (see ChildProcessRecognizer): no store, no
+    // settings, no display.
+    if (argc == 3 && arguments[1] == platform::x11::ChildProcessRecognizer::kSwitch)
+        return platform::x11::ChildProcessRecognizer::runChild(arguments[2]);
+
     // Steps 1 to 5 of process start. The services are never destroyed: they end with the
     // process (see the end of main).
     auto* services = new app::AppServices();
@@ -86,7 +94,9 @@ int main(int argc, char** argv) {
         std::_Exit(0);
     }
 
-    services->startDesktop();
+    std::error_code noSelf;
+    // Recognition runs in children of this program, so its memory goes when each one ends.
+    services->startDesktop(std::filesystem::read_symlink("/proc/self/exe", noSelf).string());
     app::AppDelegate* delegate = nullptr;
     auto* panels = new app::DesktopPanels([&delegate] {
         if (delegate) delegate->paletteHotKey(false);
@@ -99,7 +109,7 @@ int main(int argc, char** argv) {
                                    services->workspace(), services->keySender(),
                                    services->scheduler(), services->hotKeys(), services->settings(),
                                    *panels, base::NotificationCenter::defaultCenter()},
-        arguments);
+        arguments, app::menuBarPopover(*services));
     QObject::connect(instance, &app::SingleInstance::reopenRequested, delegate, [delegate] {
         delegate->applicationShouldHandleReopen(app::AppDelegate::hasVisibleWindows());
     });

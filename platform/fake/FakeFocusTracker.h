@@ -1,6 +1,7 @@
 #pragma once
 // Scripted focus for tests: the test says which element has the focus and where its caret is.
-// Nothing is reported while stopped, as the real tracker knows nothing then. The text geometry
+// Nothing is reported while stopped, as the real tracker knows nothing then, nor after a
+// restart until the focus moves. The text geometry
 // request answers from the scripted selection, range bounds and extents, and records which ranges
 // it was asked for, in order. Also a scripted
 // SecureInputProbe for the monitor's tests.
@@ -22,7 +23,12 @@ public:
         running_ = available_;
         return running_;
     }
-    void stop() override { running_ = false; }
+    // As the real tracker, a stopped one forgets the focus: after start() it knows nothing until
+    // the focus moves (setFocused()).
+    void stop() override {
+        running_ = false;
+        focused_.reset();
+    }
     bool isRunning() const override { return running_; }
     std::optional<FocusedElement> focused() const override {
         return running_ ? focused_ : std::nullopt;

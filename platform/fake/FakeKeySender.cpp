@@ -98,6 +98,29 @@ void FakeKeySender::clearOutput() {
     output_.clear();
 }
 
+// What typing `text` puts into a field, as the real sender types it: a line break (CR LF
+// being one) as Return, a tab as Tab, and nothing for the other control characters.
+std::string FakeTextField::typedForm(const std::string& text) {
+    std::string typed;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\r') {
+            typed += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else if (c == '\n' || c == '\t' || (c >= 0x20 && c != 0x7f)) {
+            // C1 controls (U+0080..U+009F) arrive as 0xC2 0x80..0x9F.
+            if (c == 0xC2 && i + 1 < text.size() &&
+                static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+                ++i;
+                continue;
+            }
+            typed += static_cast<char>(c);
+        }
+    }
+    return typed;
+}
+
 void FakeTextField::insert(const std::string& text) {
     for (std::string& cluster : base::text::graphemes(text)) {
         clusters_.insert(clusters_.begin() + static_cast<std::ptrdiff_t>(caret_), std::move(cluster));
@@ -136,7 +159,7 @@ void FakeTextField::press(Key key) {
 }
 
 void FakeTextField::apply(const KeyStep& step) {
-    if (step.kind == KeyStep::Kind::text) insert(step.text);
+    if (step.kind == KeyStep::Kind::text) insert(typedForm(step.text));
     if (step.kind == KeyStep::Kind::press && step.combo.modifiers == 0) press(step.combo.key);
 }
 

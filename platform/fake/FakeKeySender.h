@@ -27,8 +27,10 @@ class FakeTextField {
 public:
     void insert(const std::string& text);
     void press(Key key);
-    // A step of a key script: its text, or its press when no modifier is held.
+    // A step of a key script: its text as the real sender types it (typedForm), or its press
+    // when no modifier is held.
     void apply(const KeyStep& step);
+    static std::string typedForm(const std::string& text);
     std::string text() const;
     // The text with the caret shown as "|".
     std::string withCaret() const;

@@ -1,6 +1,6 @@
 #include "platform/fake/FakeOcr.h"
 
-#include <fstream>
+#include "base/Files.h"
 
 namespace platform::fake {
 
@@ -29,10 +29,11 @@ bool FakeScreenSnipper::begin(const std::string& destination, Finished finished)
 }
 
 void FakeScreenSnipper::complete(const std::string& bytes) {
-    std::ofstream(destination_, std::ios::binary) << bytes;
+    // As the real snipper: a new file only the user can read, never one already there.
+    const bool saved = base::writePrivateFile(destination_, bytes).ok();
     Finished finished = std::move(finished_);
     finished_ = nullptr;
-    if (finished) finished(true);
+    if (finished) finished(saved);
 }
 
 void FakeScreenSnipper::cancel() {

@@ -31,7 +31,8 @@ public:
     void setAvailable(bool available) { available_ = available; }
     bool isActive() const { return static_cast<bool>(finished_); }
     const std::string& destination() const { return destination_; }
-    // Writes `bytes` to the destination and reports the snip saved.
+    // Writes `bytes` to the destination as the real snipper writes (a new private file) and
+    // reports whether it was saved.
     void complete(const std::string& bytes);
     // The user pressed Escape: nothing is written.
     void cancel();

@@ -129,15 +129,30 @@ struct AtspiFocusTracker::Impl {
     // Tracker thread only.
     AtspiEventListener* listener = nullptr;
     AtspiAccessible* current = nullptr;
+    // The element of another application that took the focus last, kept while our own windows
+    // hold it and after its focus-out: the caret picker asks for it after one of our panels had
+    // the keyboard, and an application whose window is activated again does not announce its
+    // focused element anew. Whoever uses it checks that its process is still the frontmost one.
+    AtspiAccessible* followed = nullptr;
+    std::int64_t followedPid = 0;
 
     mutable std::mutex mutex;
     std::optional<FocusedElement> focused;
+
+    void setFollowed(AtspiAccessible* source, std::int64_t pid) {
+        if (followed) g_object_unref(followed);
+        followed = source ? static_cast<AtspiAccessible*>(g_object_ref(source)) : nullptr;
+        followedPid = source ? pid : 0;
+    }
 
     void setCurrent(AtspiAccessible* source) {
         if (current) g_object_unref(current);
         current = source ? static_cast<AtspiAccessible*>(g_object_ref(source)) : nullptr;
         std::optional<FocusedElement> element;
-        if (source) element = describe(source);
+        if (source) {
+            element = describe(source);
+            setFollowed(source, element->pid);
+        }
         std::lock_guard lock(mutex);
         focused = std::move(element);
     }
@@ -208,6 +223,7 @@ struct AtspiFocusTracker::Impl {
         g_object_unref(listener);
         listener = nullptr;
         setCurrent(nullptr);
+        setFollowed(nullptr, 0);
         // Let the sources of the last calls finish before the context goes.
         while (g_main_context_iteration(ctx, FALSE)) {
         }
@@ -337,12 +353,9 @@ std::optional<FocusedTextGeometry> AtspiFocusTracker::focusedTextGeometry() {
         [](gpointer data) -> gboolean {
             auto& req = **static_cast<std::shared_ptr<Request>*>(data);
             std::optional<FocusedTextGeometry> result;
-            if (AtspiAccessible* current = req.impl->current) {
+            if (AtspiAccessible* current = req.impl->followed) {
                 FocusedTextGeometry geometry;
-                {
-                    std::lock_guard lock(req.impl->mutex);
-                    if (req.impl->focused) geometry.pid = req.impl->focused->pid;
-                }
+                geometry.pid = req.impl->followedPid;
                 if (AtspiText* text = atspi_accessible_get_text_iface(current)) {
                     geometry.selection = selectionOf(text);
                     if (geometry.selection) {

@@ -8,6 +8,8 @@
 #include <system_error>
 #include <vector>
 
+#include "base/Files.h"
+
 namespace platform::x11 {
 
 namespace {
@@ -40,8 +42,10 @@ std::vector<std::filesystem::path> configDirs() {
 
 // Reads the [Desktop Entry] group's keys that decide whether an autostart entry is active.
 bool entryIsActive(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) return false;
+    // An entry that is no regular file (a pipe would block here) or is huge is no entry.
+    const auto text = base::readFileCapped(file, 1024 * 1024);
+    if (!text) return false;
+    std::istringstream in(text.value());
     bool inMainGroup = false;
     bool active = true;
     std::string line;

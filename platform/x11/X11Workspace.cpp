@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -18,9 +18,14 @@
 
 #include <xcb/xcb.h>
 
+#include "base/Files.h"
+
 namespace platform::x11 {
 
 namespace {
+
+// Desktop files hold a few kilobytes.
+constexpr std::uint64_t kMaxDesktopFileBytes = 1024 * 1024;
 
 struct DesktopEntry {
     std::string name;
@@ -60,8 +65,10 @@ std::vector<std::string> localeKeys() {
 // StartupWMClass.
 std::optional<DesktopEntry> readDesktopFile(const std::filesystem::path& file,
                                             const std::vector<std::string>& locales) {
-    std::ifstream in(file);
-    if (!in) return std::nullopt;
+    // Any program may put a file here: one that is no regular file or is huge is no entry.
+    const auto text = base::readFileCapped(file, kMaxDesktopFileBytes);
+    if (!text) return std::nullopt;
+    std::istringstream in(text.value());
     DesktopEntry entry;
     size_t nameRank = locales.size() + 1;  // lower is better; locales.size() = unlocalised
     bool inGroup = false;

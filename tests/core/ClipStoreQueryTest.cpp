@@ -214,15 +214,19 @@ TEST_F(ClipStoreQueryTest, FullTextOnRealisticTextEqualsThePlainStatement) {
             else
                 store->insert(corpus.clip() + " #" + std::to_string(i), ClipKind::text);
         }
+        // Some clips copied again (their time moved, as the repeat rule moves it), some
+        // pinned, some deleted.
         std::string script = "BEGIN;";
         for (int i = 1; i <= kClips; ++i) {
-            script += "UPDATE clips SET created_at = " +
-                      std::to_string(corpus.uniform(0, 29) == 0
-                                         ? 20000.5 + corpus.uniform(0, 1e6) + i * 1e-5
-                                         : 1000.0 + i);
-            if (corpus.uniform(0, 99) == 0) script += ", pinned = 1";
-            if (corpus.uniform(0, 19) == 0) script += ", deleted = 1";
-            script += " WHERE id = " + std::to_string(i) + ";";
+            if (corpus.uniform(0, 29) == 0) {
+                script += "UPDATE clips SET created_at = " +
+                          std::to_string(1e10 + corpus.uniform(0, 1e6) + i * 1e-5) +
+                          " WHERE id = " + std::to_string(i) + ";";
+            }
+            if (corpus.uniform(0, 99) == 0)
+                script += "UPDATE clips SET pinned = 1 WHERE id = " + std::to_string(i) + ";";
+            if (corpus.uniform(0, 19) == 0)
+                script += "UPDATE clips SET deleted = 1 WHERE id = " + std::to_string(i) + ";";
         }
         raw().exec(script + "COMMIT;");
 
@@ -240,37 +244,62 @@ TEST_F(ClipStoreQueryTest, FullTextOnRealisticTextEqualsThePlainStatement) {
         }
         sqlite3* db = nullptr;
         sqlite3_open(store->databaseURL().c_str(), &db);
-        for (const auto& query : queries) {
-            for (int limit : {1, 50, 200, 10000}) {
-                std::string match;
-                size_t start = 0;
-                while (start <= query.size()) {
-                    size_t space = query.find(' ', start);
-                    if (space == std::string::npos) space = query.size();
-                    if (space > start)
-                        match += (match.empty() ? "" : " ") +
-                                 ("\"" + query.substr(start, space - start) + "\"*");
-                    start = space + 1;
+        auto compare = [&](const std::string& phase) {
+            for (const auto& query : queries) {
+                for (int limit : {1, 50, 200, 10000}) {
+                    std::string match;
+                    size_t start = 0;
+                    while (start <= query.size()) {
+                        size_t space = query.find(' ', start);
+                        if (space == std::string::npos) space = query.size();
+                        if (space > start)
+                            match += (match.empty() ? "" : " ") +
+                                     ("\"" + query.substr(start, space - start) + "\"*");
+                        start = space + 1;
+                    }
+                    sqlite3_stmt* statement = nullptr;
+                    sqlite3_prepare_v2(
+                        db,
+                        ("SELECT c.id FROM clips_fts f JOIN clips c ON c.id = f.rowid WHERE "
+                         "clips_fts MATCH ? AND c.deleted = 0 ORDER BY (c.name IS NOT NULL) DESC, "
+                         "c.pinned DESC, c.created_at DESC LIMIT " +
+                         std::to_string(limit))
+                            .c_str(),
+                        -1, &statement, nullptr);
+                    sqlite3_bind_text(statement, 1, match.c_str(), -1, SQLITE_TRANSIENT);
+                    std::vector<int64_t> expected;
+                    while (sqlite3_step(statement) == SQLITE_ROW)
+                        expected.push_back(sqlite3_column_int64(statement, 0));
+                    sqlite3_finalize(statement);
+                    std::vector<int64_t> found;
+                    for (const auto& item : store->search(query, limit)) found.push_back(item.id);
+                    EXPECT_EQ(found, expected) << phase << ": \"" << query << "\" limit " << limit;
                 }
-                sqlite3_stmt* statement = nullptr;
-                sqlite3_prepare_v2(
-                    db,
-                    ("SELECT c.id FROM clips_fts f JOIN clips c ON c.id = f.rowid WHERE "
-                     "clips_fts MATCH ? AND c.deleted = 0 ORDER BY (c.name IS NOT NULL) DESC, "
-                     "c.pinned DESC, c.created_at DESC LIMIT " +
-                     std::to_string(limit))
-                        .c_str(),
-                    -1, &statement, nullptr);
-                sqlite3_bind_text(statement, 1, match.c_str(), -1, SQLITE_TRANSIENT);
-                std::vector<int64_t> expected;
-                while (sqlite3_step(statement) == SQLITE_ROW)
-                    expected.push_back(sqlite3_column_int64(statement, 0));
-                sqlite3_finalize(statement);
-                std::vector<int64_t> found;
-                for (const auto& item : store->search(query, limit)) found.push_back(item.id);
-                EXPECT_EQ(found, expected) << "\"" << query << "\" limit " << limit;
+            }
+        };
+        compare("as built");
+        // Then what changes the clips the search places apart from their ids: unpinning,
+        // pinning, new texts, refreshed times and rows removed for good.
+        for (int64_t id = 1; id <= kClips; id += corpus.uniform(1, 60)) {
+            switch (corpus.uniform(0, 4)) {
+                case 0:
+                    store->setPinned(id, false);
+                    break;
+                case 1:
+                    store->setPinned(id, true);
+                    break;
+                case 2:
+                    store->updateText(id, corpus.clip());
+                    break;
+                case 3:
+                    raw().exec("UPDATE clips SET created_at = created_at + 5e9 WHERE id = " +
+                               std::to_string(id));
+                    break;
+                default:
+                    raw().exec("DELETE FROM clips WHERE id = " + std::to_string(id));
             }
         }
+        compare("after changes");
         sqlite3_close(db);
     }
 }

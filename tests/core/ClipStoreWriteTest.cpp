@@ -1,6 +1,9 @@
 // Clip writes and lifecycle: insert with its repeat rule and count pruning, snippets, field
 // changes, delete and restore with the image trash, the clean-up operations.
+#include <cctype>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -319,6 +322,85 @@ TEST_F(ClipStoreWriteTest, AgeRetentionSparesPinnedFiledAndSnippets) {
     EXPECT_EQ(store->fetchSnippets().size(), 1u);
     store->enforceAgeRetention(1);
     EXPECT_EQ(takePosts(), 0);  // nothing left old enough
+}
+
+// What a pruned clip, or a deleted one past its undo, copied is gone from the database file
+// and its log once the store has compacted at idle; what sync needs of the row stays.
+TEST_F(ClipStoreWriteTest, PrunedAndExpiredFromUndoTextsLeaveTheFile) {
+    auto fileHolds = [&](const std::string& secret) {
+        std::string lower = secret;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string tail = lower.substr(lower.size() - 9);  // past the index's shared prefix
+        for (const char* name : {"quorvel.db", "quorvel.db-wal"}) {
+            std::ifstream file(directory / name, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(file)),
+                                    std::istreambuf_iterator<char>());
+            for (const auto& needle : {secret, lower, tail}) {
+                if (bytes.find(needle) != std::string::npos)
+                    return std::string(name) + ": " + needle;
+            }
+        }
+        return std::string();
+    };
+    auto compact = [&] {
+        for (int step = 0; step < 1000 && store->compactAtIdle(); ++step) {
+        }
+    };
+    for (int i = 0; i < 300; ++i) add("filler text number " + std::to_string(i) + " of many");
+
+    // Count pruning.
+    store->setRetentionLimit(3);
+    const int64_t pruned = add("copied by mistake QzvPrunedSecret7731");
+    const std::string prunedUuid = store->clip(pruned)->uuid;
+    store->setTags(pruned, {"private"});
+    ASSERT_NE(fileHolds("QzvPrunedSecret7731"), "");
+    for (int i = 0; i < 3; ++i) add("later " + std::to_string(i));
+    // Age pruning.
+    store->setRetentionLimit(0);
+    const int64_t old = add("old one XkwAgedSecret4410");
+    clock.advance(3 * 86400.0);
+    add("today");
+    store->enforceAgeRetention(2);
+    // A deletion by the user: its undo brings the text back within the run.
+    const int64_t deleted = add("deleted one JpxDeletedSecret5092");
+    store->deleteClip(deleted);
+    store->restore(deleted);
+    EXPECT_EQ(store->clip(deleted)->text, "deleted one JpxDeletedSecret5092");
+    EXPECT_EQ(store->search("JpxDeleted", 10).size(), 1u);
+    store->deleteClip(deleted);
+    EXPECT_EQ(store->clip(deleted)->text, "deleted one JpxDeletedSecret5092");
+
+    compact();
+    EXPECT_EQ(fileHolds("QzvPrunedSecret7731"), "");
+    EXPECT_EQ(fileHolds("XkwAgedSecret4410"), "");
+    EXPECT_NE(fileHolds("JpxDeletedSecret5092"), "");  // still within its undo
+
+    // The next run: the deletion is past any undo.
+    open();
+    compact();
+    EXPECT_EQ(fileHolds("JpxDeletedSecret5092"), "");
+    close();
+    EXPECT_EQ(fileHolds("QzvPrunedSecret7731") + fileHolds("XkwAgedSecret4410") +
+                  fileHolds("JpxDeletedSecret5092"),
+              "");
+    open();
+    EXPECT_EQ(ftsIntegrityErrors(), 0);
+    // What sync passes on of the three: uuid, deleted mark, modification time.
+    for (int64_t id : {pruned, old, deleted}) {
+        const auto row = store->clip(id);
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(row->deleted);
+        EXPECT_EQ(row->text, "");
+        EXPECT_FALSE(row->name || row->keyword || row->sourceApp || row->imagePath);
+        EXPECT_TRUE(row->tags.empty());
+        EXPECT_FALSE(row->uuid.empty());
+        EXPECT_GT(row->modifiedAt, 0);
+    }
+    EXPECT_EQ(store->clip(pruned)->uuid, prunedUuid);
+    int tombstones = 0;
+    for (const auto& item : store->clipsChangedSince(0)) tombstones += item.deleted ? 1 : 0;
+    EXPECT_GE(tombstones, 3);
+    EXPECT_TRUE(store->search("QzvPruned", 10).empty());
 }
 
 TEST_F(ClipStoreWriteTest, ClearUnpinnedClearsHistoryButNotSnippetsOrPinned) {

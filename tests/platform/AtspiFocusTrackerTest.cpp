@@ -23,6 +23,7 @@
 #include <string>
 
 #include "platform/FocusSecureInputProbe.h"
+#include "tests/platform/FocusTrackerContract.h"
 #include "tests/platform/support/XvfbDisplay.h"
 #include "tests/support/Wait.h"
 
@@ -230,6 +231,52 @@ TEST_F(AtspiTest, PasswordFieldIsSecureInputHeldByItsApplication) {
     ASSERT_TRUE(window.process.waitForFinished(60000));
     EXPECT_EQ(tracker.focused(), std::nullopt);
     EXPECT_EQ(probe.current(), platform::SecureInputState{});
+}
+
+// The other application is the field helper on the private bus and display.
+struct AtspiWorld : contract::FocusWorld {
+    platform::x11::AtspiFocusTracker atspi{2.0};
+    std::unique_ptr<FieldWindow> window;
+
+    platform::FocusTracker& tracker() override { return atspi; }
+    void openFieldApp() override {
+        window = std::make_unique<FieldWindow>();
+        ASSERT_EQ(window->readLine(), "ready");
+    }
+    // A focus event sent before the helper's accessibility bridge was up is lost: move the
+    // focus again until the tracker has seen one.
+    void focusPassword() override {
+        testsupport::waitUntil(
+            [&] {
+                window->refocusPassword();
+                return testsupport::holdsWithin(
+                    [&] { return atspi.focused() && atspi.focused()->passwordText; },
+                    std::chrono::milliseconds(500));
+            },
+            "the focus on the password field");
+    }
+    void focusPlain() override { ASSERT_EQ(window->command("focus plain"), "ok"); }
+    platform::ScreenRect setPlainText(const std::string& text, int caret) override {
+        const std::string reply = window->command("text " + text + " " + std::to_string(caret));
+        platform::ScreenRect field;
+        EXPECT_EQ(std::sscanf(reply.c_str(), "ok %d %d %d %d", &field.x, &field.y, &field.width,
+                              &field.height),
+                  4)
+            << reply;
+        return field;
+    }
+    void quitFieldApp() override {
+        window->process.write("quit\n");
+        EXPECT_TRUE(window->process.waitForFinished(60000));
+    }
+    void runUntil(const std::function<bool()>& done) override {
+        testsupport::waitUntil(done, "the contract's condition");
+    }
+};
+
+TEST_F(AtspiTest, KeepsTheFocusTrackerContract) {
+    AtspiWorld world;
+    contract::expectFocusTrackerContract(world);
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 #include "base/DefaultsStore.h"
 #include "base/Log.h"
 #include "core/ClipStore.h"
+#include "platform/fake/FakeLoginItems.h"
 #include "platform/x11/AutostartLoginItems.h"
 #include "tests/app/support/TempFolder.h"
+#include "tests/platform/LoginItemsContract.h"
 #include "tests/support/ResultMatchers.h"
 
 namespace app {
@@ -75,6 +77,15 @@ protected:
     testing::ScopedEnv dirs_;
     AutostartLoginItems items_{"/opt/Quorvel Test/quorvel"};
 };
+
+TEST_F(AutostartTest, KeepsTheLoginItemsContract) {
+    contract::expectLoginItemsContract(items_);
+}
+
+TEST(FakeLoginItems, KeepsTheLoginItemsContract) {
+    platform::fake::FakeLoginItems fake;
+    contract::expectLoginItemsContract(fake);
+}
 
 TEST_F(AutostartTest, TheSettingWritesAndRemovesTheEntry) {
     base::DefaultsStore defaults(folder_.path() / "defaults.json");

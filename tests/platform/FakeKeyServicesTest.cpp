@@ -1,7 +1,9 @@
-// The hot-key and key-monitor contracts against the in-memory fakes.
+// The hot-key, key-monitor and key-sender contracts against the in-memory fakes.
 
 #include "platform/fake/FakeHotKeyBackend.h"
 #include "platform/fake/FakeKeyMonitor.h"
+#include "platform/fake/FakeKeySender.h"
+#include "tests/platform/KeySenderContract.h"
 #include "tests/platform/KeyServicesContract.h"
 
 namespace {
@@ -42,6 +44,22 @@ struct FakeKeyWorld : contract::KeyWorld {
 TEST(FakeKeyMonitor, KeepsTheKeyMonitorContract) {
     FakeKeyWorld world;
     contract::expectKeyMonitorContract(world);
+}
+
+// What the fake sent lands in a text field, as the real one's keys land in a window.
+struct FakeKeySenderWorld : contract::KeySenderWorld {
+    platform::fake::FakeKeySender fake;
+    platform::KeySender& sender() override { return fake; }
+    std::string received(std::size_t) override {
+        std::string text = fake.typedText();
+        fake.clearOutput();
+        return text;
+    }
+};
+
+TEST(FakeKeySender, KeepsTheKeySenderContract) {
+    FakeKeySenderWorld world;
+    contract::expectKeySenderContract(world);
 }
 
 }  // namespace

@@ -4,7 +4,13 @@
 
 #include "platform/fake/FakeWorkspace.h"
 
+#include <cstdint>
+#include <functional>
+#include <string>
+
 #include <gtest/gtest.h>
+
+#include "tests/platform/WorkspaceContract.h"
 
 namespace {
 
@@ -30,6 +36,36 @@ TEST(FakeWorkspace, OwnWindowKeepsTheFrontmostAppAndActivationBringsItBack) {
     EXPECT_FALSE(ws.activate(editor));
     EXPECT_FALSE(ws.activate(RunningApp{.name = "no window"}));
     EXPECT_EQ(ws.activations().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+struct FakeWorkspaceWorld : contract::WorkspaceWorld {
+    platform::fake::FakeWorkspace fake{100};
+    std::uint64_t nextWindow = 0x500001;
+
+    platform::Workspace& workspace() override { return fake; }
+    std::uint64_t showOtherApp(const std::string& name) override {
+        const std::uint64_t window = nextWindow++;
+        fake.setFrontmost(RunningApp{name, "org.example." + name,
+                                     static_cast<std::int64_t>(window & 0xffff), window});
+        return window;
+    }
+    std::uint64_t activateOwnWindow() override {
+        const std::uint64_t window = nextWindow++;
+        fake.setThisProgramActive(true, window);
+        return window;
+    }
+    void closeOtherApp(std::uint64_t window) override { fake.setWindowGone(window); }
+    std::int64_t ownPid() override { return fake.ownPid(); }
+    void runUntil(const std::function<bool()>&) override {}
+};
+
+TEST(FakeWorkspace, KeepsTheWorkspaceContract) {
+    FakeWorkspaceWorld world;
+    contract::expectWorkspaceContract(world);
 }
 
 }  // namespace

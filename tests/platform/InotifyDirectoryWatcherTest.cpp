@@ -11,17 +11,22 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "platform/fake/FakeDirectoryWatcher.h"
+#include "tests/platform/DirectoryWatcherContract.h"
 #include "tests/support/ResultMatchers.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 struct Folder {
-    fs::path path = fs::temp_directory_path() / ("quorvel-inotify-" + std::to_string(::getpid()));
+    static inline int count = 0;
+    fs::path path = fs::temp_directory_path() / ("quorvel-inotify-" + std::to_string(::getpid()) +
+                                                 "-" + std::to_string(++count));
     Folder() {
         fs::remove_all(path);
         fs::create_directories(path);
@@ -106,6 +111,64 @@ TEST(FakeDirectoryWatcher, FailsLikeTheRealOne) {
     fake.stop();
     EXPECT_FALSE(fake.fire());
     EXPECT_EQ(calls, 1);
+}
+
+// Files written for real; the fake hears of them from the world, inotify from the kernel.
+struct FileWorld : contract::DirectoryWatcherWorld {
+    Folder dir;
+    std::map<std::string, int> open;
+
+    ~FileWorld() override {
+        for (auto& [name, fd] : open) ::close(fd);
+    }
+    fs::path folder() override { return dir.path; }
+    void writeFile(const std::string& name) override {
+        std::ofstream(dir.path / name) << "content";
+        announce(name);
+    }
+    void beginWriting(const std::string& name) override {
+        const int fd = ::open((dir.path / name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "part", 4), 4);
+        open[name] = fd;
+        announce(name);
+    }
+    void finishWriting(const std::string& name) override {
+        ASSERT_EQ(::write(open[name], "rest", 4), 4);
+        ::close(open[name]);
+        open.erase(name);
+        announce(name);
+    }
+    void runUntil(const std::function<bool()>& done) override {
+        testsupport::waitUntil(done, "the contract's condition");
+    }
+    void settle() override { testsupport::settle(std::chrono::milliseconds(200)); }
+    virtual void announce(const std::string& name) = 0;
+};
+
+struct InotifyWorld : FileWorld {
+    platform::x11::InotifyDirectoryWatcher inotify;
+    platform::DirectoryWatcher& watcher() override { return inotify; }
+    void announce(const std::string&) override {}
+};
+
+struct FakeWorld : FileWorld {
+    platform::fake::FakeDirectoryWatcher fake;
+    platform::DirectoryWatcher& watcher() override { return fake; }
+    void announce(const std::string& name) override {
+        fake.setBeingWritten(name, open.count(name) > 0);
+        fake.fire();
+    }
+};
+
+TEST_F(InotifyTest, KeepsTheDirectoryWatcherContract) {
+    InotifyWorld world;
+    contract::expectDirectoryWatcherContract(world);
+}
+
+TEST(FakeDirectoryWatcher, KeepsTheDirectoryWatcherContract) {
+    FakeWorld world;
+    contract::expectDirectoryWatcherContract(world);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "platform/x11/TesseractRecognizer.h"
+#include "tests/platform/TextRecognizerContract.h"
 
 namespace {
 
@@ -96,6 +97,28 @@ TEST_F(OcrFixture, NothingFromFilesThatAreNotImages) {
     QImage blank(300, 200, QImage::Format_ARGB32);
     blank.fill(Qt::transparent);
     EXPECT_EQ(recognizer.recognize(save(blank, "blank.png")), platform::RecognizedText{});
+}
+
+struct TesseractWorld : contract::RecognizerWorld {
+    explicit TesseractWorld(OcrFixture& fixture) : fixture(fixture) {}
+    OcrFixture& fixture;
+    platform::TextRecognizer& recognizer() override { return fixture.recognizer; }
+    std::string printedPage(const std::vector<std::string>& lines) override {
+        QStringList text;
+        for (const std::string& line : lines) text << QString::fromStdString(line);
+        return fixture.save(OcrFixture::page(text, 28, QSize(28 * 24, 28 * 7)), "page.png");
+    }
+    std::string notAnImage() override {
+        const std::string path = (fixture.folder / "not-an-image.png").string();
+        std::ofstream(path) << "\x89PNG but not really";
+        return path;
+    }
+    std::string missing() override { return (fixture.folder / "missing.png").string(); }
+};
+
+TEST_F(OcrFixture, KeepsTheTextRecognizerContract) {
+    TesseractWorld world(*this);
+    contract::expectTextRecognizerContract(world);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "platform/x11/QtScreenSnipper.h"
+#include "tests/platform/ScreenSnipperContract.h"
 #include "tests/support/QtEnvironment.h"
 #include "tests/support/Wait.h"
 
@@ -93,6 +94,9 @@ struct SnipFixture : ::testing::Test {
 
     void begin() {
         ASSERT_TRUE(snipper.begin(destination.string(), [this](bool saved) { result = saved; }));
+        awaitOverlay();
+    }
+    void awaitOverlay() {
         // The overlay is on screen; it asked for the pointer and keyboard before that.
         ASSERT_TRUE(testsupport::waitUntil(
             [this] {
@@ -141,6 +145,38 @@ TEST_F(SnipFixture, EscapeAndAClickWithoutADragCancel) {
     waitForResult();
     EXPECT_EQ(result, false);
     EXPECT_FALSE(std::filesystem::exists(destination));
+}
+
+// The user drags over the backdrop, or presses Escape.
+struct X11SnipWorld : contract::SnipWorld {
+    explicit X11SnipWorld(SnipFixture& fixture) : fixture(fixture) {
+        folderPath = std::filesystem::temp_directory_path() /
+                     ("quorvel-snip-contract-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folderPath);
+        std::filesystem::create_directories(folderPath);
+    }
+    ~X11SnipWorld() override { std::filesystem::remove_all(folderPath); }
+    SnipFixture& fixture;
+    std::filesystem::path folderPath;
+
+    platform::ScreenSnipper& snipper() override { return fixture.snipper; }
+    std::filesystem::path folder() override { return folderPath; }
+    void awaitOverlay() override { fixture.awaitOverlay(); }
+    void select() override {
+        fixture.input.move(150, 130);
+        fixture.input.button(true);
+        fixture.input.move(250, 170);
+        fixture.input.button(false);
+    }
+    void cancel() override { fixture.input.escape(); }
+    void runUntil(const std::function<bool()>& done) override {
+        testsupport::waitUntil(done, "the contract's condition");
+    }
+};
+
+TEST_F(SnipFixture, KeepsTheScreenSnipperContract) {
+    X11SnipWorld world(*this);
+    contract::expectScreenSnipperContract(world);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/Timeouts.h"
+
 namespace testsupport {
 
 class X11Input {
@@ -42,7 +44,7 @@ public:
     void setRepeatRate(unsigned delayMs, unsigned intervalMs);
 
     // Waits until the keyboard focus is `window` (or inside it); false after the timeout.
-    bool waitForFocus(std::uint32_t window, double timeoutSeconds = 5.0);
+    bool waitForFocus(std::uint32_t window, double timeoutSeconds = testsupport::kWaitSeconds);
     // Gives the focus to `window` directly (no window manager needed).
     void focus(std::uint32_t window);
     // Round trip to the server.

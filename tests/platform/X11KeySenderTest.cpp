@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/platform/KeySenderContract.h"
 #include "tests/platform/X11Input.h"
 #include "tests/platform/support/XvfbDisplay.h"
 
@@ -22,6 +23,9 @@ using testsupport::HelperProcess;
 constexpr unsigned long kControlL = 0xffe3;
 
 class X11KeySenderTest : public testing::Test {
+public:
+    std::string receivedText(std::size_t expectedBytes) { return received(expectedBytes); }
+
 protected:
     void SetUp() override {
         if (!display_.ok()) GTEST_SKIP() << display_.error();
@@ -163,6 +167,26 @@ TEST_F(X11KeySenderTest, LentKeycodesGoBackEmptyAndOthersChangesAreKept) {
     EXPECT_EQ(input_->keysymAt(cross), 0u);
     EXPECT_EQ(input_->keysymAt(check), static_cast<unsigned long>('q'));
     EXPECT_EQ(input_->keycode(kCheck), 0u);
+}
+
+// The helper window reports each key's text; Return's is a carriage return.
+struct X11KeySenderWorld : contract::KeySenderWorld {
+    explicit X11KeySenderWorld(X11KeySenderTest& test) : test(test) {}
+    X11KeySenderTest& test;
+    platform::x11::X11KeySender keys;
+    platform::KeySender& sender() override { return keys; }
+    std::string received(std::size_t expectedBytes) override {
+        std::string text = test.receivedText(expectedBytes);
+        for (char& c : text) {
+            if (c == '\r') c = '\n';
+        }
+        return text;
+    }
+};
+
+TEST_F(X11KeySenderTest, KeepsTheKeySenderContract) {
+    X11KeySenderWorld world(*this);
+    contract::expectKeySenderContract(world);
 }
 
 TEST(X11KeySenderWithoutDisplay, IsUntrustedAndStillCompletes) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/platform/WorkspaceContract.h"
 #include "tests/platform/support/XvfbDisplay.h"
 #include "tests/support/Wait.h"
 
@@ -215,6 +217,49 @@ TEST_F(X11WorkspaceTest, ReduceMotionFollowsItsSource) {
     animationsOff = false;
     EXPECT_FALSE(ws.reduceMotion());
     EXPECT_FALSE(X11Workspace().reduceMotion());
+}
+
+// Other applications are helper processes with a window each; our own window is one of this
+// process.
+struct X11WorkspaceWorld : contract::WorkspaceWorld {
+    X11Workspace ws;
+    std::vector<std::pair<std::uint64_t, std::unique_ptr<HelperProcess>>> apps;
+    QRasterWindow ours;
+
+    ~X11WorkspaceWorld() override { ours.close(); }
+    platform::Workspace& workspace() override { return ws; }
+    std::uint64_t showOtherApp(const std::string& name) override {
+        auto helper = std::make_unique<HelperProcess>();
+        EXPECT_TRUE(helper->ok());
+        const std::uint64_t window = helper->showWindow(name, name, name + " window");
+        EXPECT_NE(window, 0u);
+        apps.emplace_back(window, std::move(helper));
+        return window;
+    }
+    std::uint64_t activateOwnWindow() override {
+        ours.resize(200, 100);
+        ours.show();
+        ours.requestActivate();
+        // Qt's own activation request can reach the window manager late; once Qt reports the
+        // window active, nothing of ours is in flight that could take the focus back.
+        runUntil([&] { return ours.isActive(); });
+        return ours.winId();
+    }
+    void closeOtherApp(std::uint64_t window) override {
+        for (auto& [id, helper] : apps) {
+            if (id == window) helper->quit();
+        }
+    }
+    std::int64_t ownPid() override { return ::getpid(); }
+    void runUntil(const std::function<bool()>& done) override {
+        testsupport::waitUntil(done, "the contract's condition");
+    }
+};
+
+TEST_F(X11WorkspaceTest, KeepsTheWorkspaceContract) {
+    X11WorkspaceWorld world;
+    ASSERT_TRUE(world.ws.connected());
+    contract::expectWorkspaceContract(world);
 }
 
 // Stands in for the desktop's opener: what QDesktopServices would hand to xdg-open.

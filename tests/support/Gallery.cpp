@@ -7,10 +7,14 @@
 
 namespace testsupport {
 
-QString galleryPath(const QString& name) {
-    const QString path = QStringLiteral(QUORVEL_GALLERY_DIR "/") + name + QStringLiteral(".png");
+QString galleryFile(const QString& file) {
+    const QString path = QStringLiteral(QUORVEL_GALLERY_DIR "/") + file;
     QDir().mkpath(QFileInfo(path).absolutePath());
     return path;
+}
+
+QString galleryPath(const QString& name) {
+    return galleryFile(name + QStringLiteral(".png"));
 }
 
 bool saveToGallery(const QImage& image, const QString& name) {

@@ -13,6 +13,8 @@ namespace testsupport {
 
 // ${QUORVEL_GALLERY_DIR}/<name>.png, its folder created; `name` may hold "/" for a subfolder.
 QString galleryPath(const QString& name);
+// ${QUORVEL_GALLERY_DIR}/<file> (extension included), its folder created.
+QString galleryFile(const QString& file);
 
 // Writes the picture, or the widget's grab, to galleryPath(name). False when it was not saved.
 bool saveToGallery(const QImage& image, const QString& name);

@@ -1,8 +1,7 @@
 #pragma once
-// Waiting in tests, with one timeout policy: long enough for a machine loaded by a parallel
-// build and every test at once, so a wait that times out means the awaited thing never came.
-// Qt events are processed while waiting when a QCoreApplication exists (timers, sockets and
-// queued calls keep running); without one the wait polls.
+// Waiting in tests, with the one timeout policy of Timeouts.h. Qt events are processed while
+// waiting when a QCoreApplication exists (timers, sockets and queued calls keep running);
+// without one the wait polls.
 //
 //   ASSERT_TRUE(testsupport::waitUntil([&] { return calls == 2; }, "the second call"));
 //
@@ -14,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-namespace testsupport {
+#include "tests/support/Timeouts.h"
 
-inline constexpr std::chrono::milliseconds kWaitTimeout{30'000};
+namespace testsupport {
 
 // Success as soon as `done` holds; a failure naming `what` after kWaitTimeout.
 testing::AssertionResult waitUntil(const std::function<bool()>& done, std::string_view what);

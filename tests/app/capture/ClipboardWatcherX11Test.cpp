@@ -9,6 +9,8 @@
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <filesystem>
@@ -122,6 +124,39 @@ TEST_F(RealCapture, ForeignCopiesLandInTheStoreAndMarkedOnesDoNot) {
 
     foreignCopy({{"text/plain", "hunter2"}, {"x-kde-passwordManagerHint", "secret"}});
     EXPECT_EQ(rows().size(), 3u);
+}
+
+// A TIFF-only copy, as xclip makes it: decoded by Qt's TIFF reader and stored as PNG. Without
+// the image-formats plugins the copy was dropped without a word.
+TEST_F(RealCapture, ATiffCopiedByXclipIsStoredAsPng) {
+    const QString xclip = QStandardPaths::findExecutable("xclip");
+    if (xclip.isEmpty()) GTEST_SKIP() << "xclip is not installed (scripts/install-deps.sh)";
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(QColor(200, 80, 20));
+    const QString tiff = QString::fromStdString((folder->path() / "copied.tiff").string());
+    ASSERT_TRUE(image.save(tiff, "TIFF")) << "no TIFF writer: qt6-image-formats-plugins";
+
+    const std::int64_t before = watcher->lastChangeCount();
+    QProcess owner;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", QString::fromStdString(x11->display->name()));
+    owner.setProcessEnvironment(environment);
+    // -quiet keeps xclip in the foreground, serving the selection until it is stopped.
+    owner.start(xclip, {"-quiet", "-selection", "clipboard", "-t", "image/tiff", "-i", tiff});
+    ASSERT_TRUE(owner.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher->lastChangeCount() != before; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rows().empty(); }, 30000));
+    const core::ClipItem clip = rows()[0];
+    EXPECT_EQ(clip.kind, core::ClipKind::image);
+    ASSERT_TRUE(clip.imagePath.has_value());
+    const auto stored = testing::fileBytes(*clip.imagePath);
+    ASSERT_GE(stored.size(), 8u);
+    EXPECT_EQ(std::string(stored.begin(), stored.begin() + 4), "\x89PNG");
+    QImage back;
+    ASSERT_TRUE(back.load(QString::fromStdString(*clip.imagePath)));
+    EXPECT_EQ(back.size(), image.size());
+    owner.kill();
+    owner.waitForFinished();
 }
 
 TEST_F(RealCapture, OwnWriteIsNotCapturedAgain) {

@@ -16,8 +16,8 @@
 #include "app/menubar/StatusBar.h"
 #include "app/panels/OrganizeView.h"
 #include "core/ClipStore.h"
-#include "tests/support/QtEnvironment.h"
 #include "tests/app/menubar/MenubarFixture.h"
+#include "tests/support/QtEnvironment.h"
 
 namespace app::menubar {
 namespace {
@@ -365,6 +365,18 @@ TEST_F(MainViewTest, SnippetSheetLeavesEscapeToThePopoverAndReturnSaves) {
     // Closing the sheet reloads with the text the field still holds.
     EXPECT_EQ(m.watcher->lastSearch(), "keep");
     EXPECT_TRUE(view->historyTab()->showsEmptyState());
+}
+
+TEST_F(MainViewTest, OpeningFocusesTheSearchFieldOrTheOpenSheet) {
+    m.text("draft");
+    auto view = m.makeView();
+    view->show();
+    view->focusSearch();
+    EXPECT_EQ(view->focusWidget(), view->historyTab()->searchField());
+    view->openSnippetSheet(store.fetchHistory(1)[0]);
+    view->historyTab()->searchField()->setFocus();
+    view->focusSearch();
+    EXPECT_EQ(view->focusWidget(), qobject_cast<SnippetSheet*>(view->sheetForm())->nameField());
 }
 
 TEST_F(MainViewTest, TheSheetOutlivesClosingThePopover) {

@@ -17,8 +17,9 @@
 #include "app/menubar/SnippetsTab.h"
 #include "app/menubar/StatusBar.h"
 #include "core/ClipStore.h"
-#include "tests/support/QtEnvironment.h"
 #include "tests/app/menubar/MenubarFixture.h"
+#include "tests/support/Gallery.h"
+#include "tests/support/QtEnvironment.h"
 
 namespace app::menubar {
 namespace {
@@ -28,9 +29,7 @@ namespace {
 using testing::settle;
 
 QString galleryPath(const QString& file) {
-    const QString dir = QStringLiteral(QUORVEL_GALLERY_DIR) + QStringLiteral("/menubar");
-    QDir().mkpath(dir);
-    return dir + QLatin1Char('/') + file;
+    return testsupport::galleryFile(QStringLiteral("menubar/") + file);
 }
 
 double nowSeconds() {

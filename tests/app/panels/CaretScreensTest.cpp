@@ -3,6 +3,7 @@
 // when no screen holds it.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 

@@ -18,7 +18,8 @@
 
 namespace {
 
-[[maybe_unused]] auto* const kEnv = testsupport::addQtOffscreenEnvironment({.reduceMotion = true});
+[[maybe_unused]] auto* const kEnv =
+    testing::AddGlobalTestEnvironment(new panelstest::QtAppEnvironment);
 
 // Types `text` into the window one key at a time, as the user would.
 void typeInto(QWindow* window, const char* text) {

@@ -22,6 +22,12 @@
 
 namespace panelstest {
 
+// The panels' programs: offscreen, animations off.
+class QtAppEnvironment : public testsupport::QtOffscreenEnvironment<QApplication> {
+public:
+    QtAppEnvironment() : QtOffscreenEnvironment({.reduceMotion = true}) {}
+};
+
 struct PanelsFixture : ::testing::Test {
     app::testing::TempFolder folder;
     app::testing::ScopedEnv dataDir{"QUORVEL_DATA_DIR", (folder.path() / "data").string()};

@@ -25,15 +25,14 @@
 #include "platform/fake/FakePasteboard.h"
 #include "platform/fake/FakeWorkspace.h"
 #include "tests/app/panels/PanelsFixture.h"
+#include "tests/support/Gallery.h"
 
 namespace {
 
 [[maybe_unused]] auto* const kEnv = testsupport::addQtOffscreenEnvironment({.reduceMotion = true});
 
 QString galleryPath(const QString& file) {
-    const QString dir = QStringLiteral(QUORVEL_GALLERY_DIR) + QStringLiteral("/panels");
-    QDir().mkpath(dir);
-    return dir + QLatin1Char('/') + file;
+    return testsupport::galleryFile(QStringLiteral("panels/") + file);
 }
 
 // The panel as it would sit over a desktop: a gradient with stripes behind it.

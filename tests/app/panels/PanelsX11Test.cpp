@@ -117,6 +117,7 @@ constexpr unsigned long kControlL = 0xffe3;
 constexpr unsigned long kSuperL = 0xffeb;
 constexpr unsigned long kV = 0x76;
 constexpr unsigned long kReturn = 0xff0d;
+constexpr unsigned long kEscape = 0xff1b;
 
 struct PanelsX11Test : ::testing::Test {
     app::testing::TempFolder folder;
@@ -153,6 +154,14 @@ struct PanelsX11Test : ::testing::Test {
         focus.stop();
     }
     unsigned code(unsigned long keysym) { return input->keycode(keysym); }
+    void pressHotKey() {
+        input->userKey(code(kControlL), true);
+        input->userKey(code(kSuperL), true);
+        input->userTap(code(kV));
+        input->userKey(code(kSuperL), false);
+        input->userKey(code(kControlL), false);
+        input->sync();
+    }
     void tapControl() {
         input->userKey(code(kControlL), true);
         input->userKey(code(kControlL), false);
@@ -168,17 +177,20 @@ struct PanelsX11Test : ::testing::Test {
             }))
             return false;
         const platform::RunningApp app = *workspace.frontmostApp();
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            if (waitUntil([&] { return focus.focused() && focus.focused()->pid == app.pid; }, 500))
+        // A loaded machine can take many seconds to bring the editor's bridge up.
+        QElapsedTimer deadline;
+        deadline.start();
+        while (deadline.elapsed() < 60000) {
+            if (waitUntil([&] { return focus.focused() && focus.focused()->pid == app.pid; }, 1500))
                 return true;
             QWidget away;
             away.setGeometry(10, 10, 50, 50);
             away.show();
             away.activateWindow();
-            waitUntil([&] { return workspace.thisProgramIsActive(); }, 2000);
+            waitUntil([&] { return workspace.thisProgramIsActive(); }, 3000);
             away.hide();
             workspace.activate(app);
-            input->waitForFocus(editor.window(), 2);
+            input->waitForFocus(editor.window(), 3);
         }
         return false;
     }
@@ -200,12 +212,7 @@ TEST_F(PanelsX11Test, HotKeyOpensThePickerAtTheCaretAndReturnPastesThere) {
     for (unsigned long keysym : {0x61ul, 0x62ul, 0x63ul}) input->userTap(code(keysym));
     ASSERT_TRUE(editor.waitForText("abc", 20));
 
-    input->userKey(code(kControlL), true);
-    input->userKey(code(kSuperL), true);
-    input->userTap(code(kV));
-    input->userKey(code(kSuperL), false);
-    input->userKey(code(kControlL), false);
-    input->sync();
+    pressHotKey();
     ASSERT_TRUE(waitUntil([&] { return picker.isShown(); })) << "the hot key did not open it";
     ASSERT_TRUE(picker.lastAnchor());
     EXPECT_EQ(picker.lastAnchor()->kind, app::caret::AnchorKind::Caret);
@@ -221,6 +228,23 @@ TEST_F(PanelsX11Test, HotKeyOpensThePickerAtTheCaretAndReturnPastesThere) {
     input->sync();
     EXPECT_TRUE(editor.waitForText("abcpasted by the picker", 20)) << editor.lastText();
     EXPECT_FALSE(picker.isShown());
+
+    // Opened again once the editor has the keyboard back: the editor does not announce its
+    // focus anew when its window is activated again, and the picker still finds the caret.
+    ASSERT_TRUE(input->waitForFocus(editor.window(), 10));
+    pressHotKey();
+    ASSERT_TRUE(waitUntil([&] { return picker.isShown(); }));
+    EXPECT_EQ(picker.lastAnchor()->kind, app::caret::AnchorKind::Caret);
+    ASSERT_TRUE(waitUntil([&] { return workspace.thisProgramIsActive(); }));
+    input->userTap(code(kEscape));
+    input->sync();
+    EXPECT_TRUE(waitUntil([&] { return !picker.isShown(); }));
+    EXPECT_EQ(editor.lastText(), "abcpasted by the picker");
+    ASSERT_TRUE(input->waitForFocus(editor.window(), 10));
+    pressHotKey();
+    ASSERT_TRUE(waitUntil([&] { return picker.isShown(); }));
+    EXPECT_EQ(picker.lastAnchor()->kind, app::caret::AnchorKind::Caret);
+    picker.close();
 }
 
 TEST_F(PanelsX11Test, ADoubleTapOfControlOpensThePickerAndAnotherClosesIt) {

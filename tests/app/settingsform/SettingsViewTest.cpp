@@ -38,6 +38,7 @@
 #include "tests/app/exchange/FakeFilePicker.h"
 #include "tests/app/support/RecordingHud.h"
 #include "tests/app/support/TempFolder.h"
+#include "tests/support/Gallery.h"
 #include "tests/support/QtEnvironment.h"
 
 namespace app {
@@ -424,9 +425,7 @@ TEST_F(SettingsViewTest, ReplayWithoutACallbackStartsTheTourAtItsFirstStep) {
 // --- gallery ------------------------------------------------------------------------------------
 
 QString galleryPath(const QString& file) {
-    const QString dir = QStringLiteral(QUORVEL_GALLERY_DIR) + QStringLiteral("/settingsform");
-    QDir().mkpath(dir);
-    return dir + QLatin1Char('/') + file;
+    return testsupport::galleryFile(QStringLiteral("settingsform/") + file);
 }
 
 TEST_F(SettingsViewTest, Gallery) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -16,6 +15,7 @@
 #include "app/settings/TourEvents.h"
 #include "app/tour/Onboarding.h"
 #include "app/tour/TourView.h"
+#include "tests/support/Gallery.h"
 #include "tests/support/QtEnvironment.h"
 #include "tests/app/support/RecordingHud.h"
 #include "tests/app/tour/TourFixture.h"
@@ -274,20 +274,14 @@ TEST_F(OnboardingTest, DoneLookNamesTheCaptureOnlyOnTheCopyStep) {
 
 // --- gallery ------------------------------------------------------------------------------------
 
-QString galleryPath(const QString& file) {
-    const QString dir = QStringLiteral(QUORVEL_GALLERY_DIR) + QStringLiteral("/tour");
-    QDir().mkpath(dir);
-    return dir + QLatin1Char('/') + file;
-}
-
 struct TourGallery : OnboardingTest {
     void shoot(const QString& name) {
         for (bool dark : {false, true}) {
             Onboarding::panel()->setAppearance(dark ? kit::Appearance::Dark
                                                     : kit::Appearance::Light);
             QCoreApplication::processEvents();
-            const QString file = galleryPath(name + (dark ? "-dark.png" : "-light.png"));
-            ASSERT_TRUE(view()->grab().save(file)) << file.toStdString();
+            const QString file = QStringLiteral("tour/") + name + (dark ? "-dark" : "-light");
+            ASSERT_TRUE(testsupport::saveToGallery(*view(), file)) << file.toStdString();
         }
     }
 };

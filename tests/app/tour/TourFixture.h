@@ -8,13 +8,13 @@
 #include <string>
 
 #include "app/settings/AppSettings.h"
-#include "platform/fake/FakeLoginItems.h"
 #include "app/tour/TourModel.h"
 #include "base/Clock.h"
 #include "base/DefaultsStore.h"
 #include "base/NotificationCenter.h"
 #include "core/ClipStore.h"
 #include "platform/fake/FakeKeySender.h"
+#include "platform/fake/FakeLoginItems.h"
 #include "platform/fake/FakeScheduler.h"
 #include "tests/app/support/TempFolder.h"
 

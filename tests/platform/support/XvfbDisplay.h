@@ -54,6 +54,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/Timeouts.h"
+
 namespace testsupport {
 
 class XvfbDisplay {
@@ -112,9 +114,9 @@ public:
 
     // Sends one command line and returns its reply line ("ok ..." / "err ..."), or "" when the
     // helper died or did not answer in time. Event lines read meanwhile are queued.
-    std::string command(const std::string& line, double timeoutSeconds = 5.0);
+    std::string command(const std::string& line, double timeoutSeconds = kWaitSeconds);
     // Next "event ..." line without the "event " prefix, or nullopt after the timeout.
-    std::optional<std::string> nextEvent(double timeoutSeconds = 5.0);
+    std::optional<std::string> nextEvent(double timeoutSeconds = kWaitSeconds);
 
     // Conveniences over command().
     bool ownClipboard(const std::vector<std::pair<std::string, std::string>>& formats);

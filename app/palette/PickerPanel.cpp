@@ -10,6 +10,7 @@
 #include "app/feedback/HUD.h"
 #include "app/kit/MainScreen.h"
 #include "app/kit/Symbols.h"
+#include "app/kit/X11Support.h"
 #include "app/palette/PaletteTexts.h"
 #include "app/palette/PickerView.h"
 #include "app/panels/EditPanel.h"
@@ -182,6 +183,9 @@ void PickerPanelController::afterPanel() {
     if (panel_) {
         panel_->raise();
         panel_->activateWindow();
+        // The window manager decides who gets the keyboard back from the closed panel.
+        if (kit::x11::available())
+            kit::x11::activateOwnWindow(static_cast<kit::x11::WindowId>(panel_->internalWinId()));
         if (view_) view_->searchField()->setFocus(Qt::OtherFocusReason);
     }
 }

@@ -5,6 +5,7 @@
 
 #include "app/feedback/ToastView.h"
 #include "app/kit/FloatingPanel.h"
+#include "app/kit/MainScreen.h"
 #include "app/kit/Motion.h"
 #include "base/Shared.h"
 
@@ -102,7 +103,7 @@ void CaptureToast::buildPanel() {
 
 void CaptureToast::position(bool animated) {
     kit::FloatingPanel* panel = panel_.data();
-    QScreen* screen = QGuiApplication::primaryScreen();
+    QScreen* screen = kit::mainScreen();
     if (!panel || !screen) return;
     const QRect visible = screen->availableGeometry();
     const bool aboveThePalette = isPaletteVisible && isPaletteVisible();

@@ -7,6 +7,7 @@
 #include <QVariantAnimation>
 
 #include "app/kit/FloatingPanel.h"
+#include "app/kit/MainScreen.h"
 #include "app/kit/Motion.h"
 #include "app/kit/Shapes.h"
 #include "app/kit/Symbols.h"
@@ -75,7 +76,7 @@ void HudWindowPresenter::present(const std::string& message, const std::string& 
     QSize size = line->sizeHint();
 
     QRect frame(QPoint(0, 0), size);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    if (QScreen* screen = kit::mainScreen()) {
         const QRect visible = screen->availableGeometry();
         if (size.width() > visible.width() - 40) size.setWidth(std::max(80, visible.width() - 40));
         const int left = visible.center().x() - size.width() / 2;

@@ -150,7 +150,6 @@ void setFloatingPanelProperties(WindowId window, WindowType type) {
     xcb_flush(c);
 }
 
-
 bool activateOwnWindow(WindowId window) {
     xcb_connection_t* c = connection();
     if (!c || !windowExists(window)) return false;
@@ -167,6 +166,24 @@ bool activateOwnWindow(WindowId window) {
     }
     xcb_flush(c);
     return true;
+}
+
+std::optional<WindowFrame> windowFrame(WindowId window) {
+    xcb_connection_t* c = connection();
+    if (!c || window == 0) return std::nullopt;
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    if (!geometry) return std::nullopt;
+    WindowFrame frame{0, 0, geometry->width, geometry->height};
+    const xcb_window_t root = geometry->root;
+    free(geometry);
+    xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr);
+    if (!at) return std::nullopt;
+    frame.x = at->dst_x;
+    frame.y = at->dst_y;
+    free(at);
+    return frame;
 }
 
 std::vector<std::string> netWmState(WindowId window) {

@@ -1,8 +1,10 @@
 #pragma once
 // The few X11 calls the kit's own windows need, behind plain types: EWMH window states for
 // floating panels, activating one of our panels, and whether a compositing or window manager
-// runs. Other applications' windows are the Workspace's business (platform/Workspace.h). The xcb connection is Qt's own. Every call does nothing (or answers "no") when
-// the application does not run on the xcb platform, as under QT_QPA_PLATFORM=offscreen.
+// runs, and where a window lies (the screen our panels open on). Everything else about other
+// applications' windows is the Workspace's business (platform/Workspace.h). The xcb connection is
+// Qt's own. Every call does nothing (or answers "no") when the application does not run on the xcb
+// platform, as under QT_QPA_PLATFORM=offscreen.
 //
 // Free functions; main thread only (they share Qt's connection).
 
@@ -33,6 +35,12 @@ void setFloatingPanelProperties(WindowId window, WindowType type);
 // focus-stealing prevention lets it through); without a window manager raises it and gives it
 // the input focus.
 bool activateOwnWindow(WindowId window);
+
+// Where a window lies on the screen (its root coordinates and size), when it exists.
+struct WindowFrame {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+std::optional<WindowFrame> windowFrame(WindowId window);
 
 // The atom names in a window's _NET_WM_STATE and its _NET_WM_DESKTOP, for tests.
 std::vector<std::string> netWmState(WindowId window);

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/kit/FloatingPanel.h"
+#include "app/kit/MainScreen.h"
 #include "app/kit/Shapes.h"
 #include "app/kit/Theme.h"
 #include "app/panels/PanelSurface.h"
@@ -196,7 +197,7 @@ void EditPanelController::show(const core::ClipItem& item, std::function<void()>
     if (!size.isValid() || size.isEmpty()) size = kFallbackSize;
 
     QRect frame(QPoint(0, 0), size);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
+    if (QScreen* screen = kit::mainScreen())
         frame.moveTopLeft(origin(size, screen->availableGeometry()));
     panel->setContentGeometry(frame);
     panel->present();

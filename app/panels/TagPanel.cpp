@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include "app/kit/FloatingPanel.h"
+#include "app/kit/MainScreen.h"
 #include "app/panels/PanelSurface.h"
 #include "app/settings/AppSettings.h"
 #include "base/Shared.h"
@@ -68,7 +69,7 @@ void TagPanelController::show(const core::ClipItem& item, OrganizeView::Field fo
     if (!size.isValid() || size.isEmpty()) size = kFallbackSize;
 
     QRect frame(QPoint(0, 0), size);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
+    if (QScreen* screen = kit::mainScreen())
         frame.moveTopLeft(origin(size, screen->availableGeometry()));
     panel->setContentGeometry(frame);
     panel->present();

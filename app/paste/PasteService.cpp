@@ -199,6 +199,19 @@ bool PasteService::paste(const core::ClipItem& item, bool thenPaste) {
     return run(std::move(write));
 }
 
+bool PasteService::pasteText(std::string text, bool thenPaste) {
+    if (text.empty()) return false;
+    platform::Pasteboard& board = pasteboard_;
+    Write write;
+    write.thenPaste = thenPaste;
+    write.write = [&board, text = std::move(text)] { return board.writeString(text); };
+    if (inFlight_) {
+        queue_.push_back(std::move(write));
+        return true;
+    }
+    return run(std::move(write));
+}
+
 bool PasteService::run(Write write) {
     if (!write.write()) return false;
     selfWriteChangeCount_ = pasteboard_.changeCount();

@@ -69,6 +69,12 @@ public:
     // one still under way returns true and writes when its turn comes.
     bool paste(const core::ClipItem& item, bool thenPaste);
 
+    // Several clips as one plain text, written as the program's own write and, with thenPaste,
+    // followed by the same paste-key step; queued behind a paste still waiting for its key, as
+    // paste() is, so it never replaces the clipboard under that key. An empty text, or a write
+    // that fails, writes nothing, sends no key and returns false: the user's clipboard stays.
+    bool pasteText(std::string text, bool thenPaste);
+
     // The paste-key step: with synthetic input allowed, presses the paste key 0.15 s from now
     // (bringing back the application the user came from if one of our windows has the
     // keyboard); otherwise asks for the permission and shows how to paste by hand. Posts the

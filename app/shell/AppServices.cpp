@@ -15,6 +15,7 @@
 #include "app/feedback/HUD.h"
 #include "app/feedback/HudWindow.h"
 #include "app/kit/FloatingPanel.h"
+#include "app/palette/PickerPanel.h"
 #include "app/panels/CaretPicker.h"
 #include "app/panels/CaretPickerView.h"
 #include "app/panels/DoubleTapCommandMonitor.h"
@@ -94,6 +95,7 @@ AppServices::~AppServices() {
     if (desktopStarted()) {
         SyncService::install(nullptr);
         Onboarding::install(nullptr);
+        PickerPanelController::install(nullptr);
         EditPanelController::install(nullptr);
         TagPanelController::install(nullptr);
         FloatingPillController::install(nullptr);
@@ -211,6 +213,11 @@ void AppServices::startDesktop(const std::string& recognizerProgram) {
     TagPanelController::install(tagPanel_.get());
     editPanel_ = std::make_unique<EditPanelController>(store_, *settings_);
     EditPanelController::install(editPanel_.get());
+    paletteClicks_ = keyMonitorHub_->channel();
+    palette_ = std::make_unique<PickerPanelController>(PickerPanelController::Services{
+        store_, *paste_, *stack_, *settings_, defaults(), *workspace_, *scheduler_, clock(),
+        *mainExecutor_, paletteClicks_.get()});
+    PickerPanelController::install(palette_.get());
     tour_ = std::make_unique<TourServices>(TourServices{
         TourModel::Services{base::NotificationCenter::defaultCenter(), *mainExecutor_, *scheduler_,
                             *keySender_, defaults(), store_, *settings_}});

@@ -14,8 +14,8 @@
 //     the focus tracker, the hot-key registry, the HUD and toast, the card styling, the paste
 //     service and stack, recognition, the screenshot watcher, the keyword expander, the
 //     archive and snippet exchange, the quick panels (caret picker, double tap, pill, Edit
-//     Clip, Organize Capture), the tour's services and sync (over the CouchDB-compatible back
-//     end and the desktop keyring), each installed as soon as it is built.
+//     Clip, Organize Capture), the palette, the tour's services and sync (over the
+//     CouchDB-compatible back end and the desktop keyring), each installed as soon as it is built.
 //
 // Identity type; one per process, made and used on the main thread. The program never destroys
 // it (the services end with the process, and X connections and worker threads must not be torn
@@ -68,6 +68,7 @@ class HudPresenter;
 class KeywordExpander;
 class OCRService;
 class PasteService;
+class PickerPanelController;
 class ScreenshotWatcher;
 class SnippetImport;
 class StackManager;
@@ -149,6 +150,8 @@ private:
     std::unique_ptr<FloatingPillController> pill_;
     std::unique_ptr<TagPanelController> tagPanel_;
     std::unique_ptr<EditPanelController> editPanel_;
+    std::unique_ptr<platform::KeyMonitor> paletteClicks_;
+    std::unique_ptr<PickerPanelController> palette_;
     std::unique_ptr<syncing::SecretStore> syncSecrets_;
     std::unique_ptr<SyncService> sync_;
     struct TourServices;

@@ -4,6 +4,7 @@
 
 #include "app/feedback/CaptureToast.h"
 #include "app/kit/FloatingPanel.h"
+#include "app/palette/PickerPanel.h"
 #include "app/panels/CaretPicker.h"
 #include "app/panels/CaretPickerView.h"
 #include "app/panels/DoubleTapCommandMonitor.h"
@@ -27,6 +28,16 @@ DesktopPanels::DesktopPanels(std::function<void()> togglePalette) {
     CaptureToast::shared().isPaletteVisible = [this] { return isPaletteVisible(); };
     CaptureToast::shared().openPalette = [this] { showPalette(); };
     FloatingPillController::shared().togglePalette = std::move(togglePalette);
+}
+
+bool DesktopPanels::isPaletteVisible() const {
+    return PickerPanelController::shared().isVisible();
+}
+void DesktopPanels::showPalette() {
+    PickerPanelController::shared().show();
+}
+void DesktopPanels::closePalette() {
+    PickerPanelController::shared().close();
 }
 
 bool DesktopPanels::isCaretPickerVisible() const {

@@ -151,6 +151,14 @@ void AppServices::startDesktop(const std::string& recognizerProgram) {
 
     hudPresenter_ = std::make_unique<HudWindowPresenter>();
     HUD::install(scheduler_.get(), hudPresenter_.get());
+    // A data folder the store cannot write was reported on standard output before any window
+    // existed (the store opens first); once the HUD can show it, the user sees it too, instead
+    // of what would look like an empty history.
+    if (const std::optional<std::string> problem = store_.openProblem()) {
+        scheduler_->postAfter(1.0, [text = *problem] {
+            HUD::show(text, "exclamationmark.triangle.fill");
+        });
+    }
     toast_ = std::make_unique<CaptureToast>(*scheduler_);
     CaptureToast::install(toast_.get());
     CardStyle::install(&store_, workspace_.get(), mainExecutor_.get());

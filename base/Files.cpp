@@ -11,6 +11,16 @@
 
 namespace base {
 
+FileDescriptor::~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileDescriptor::close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+}
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -37,28 +47,9 @@ Error systemError(const char* call, const fs::path& path, int error) {
     return {codeOf(error), std::string(call) + " " + path.string() + ": " + std::strerror(error)};
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    // Closes now, so that a failed close (a full disk on some file systems) is seen.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
 Result<void> writeNew(const fs::path& path, const char* data, std::size_t size) {
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    base::FileDescriptor fd(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.get() < 0) return systemError("open", path, errno);
     // From here on the file is ours: every failure removes it.
     const auto failed = [&](const char* call, int error) {
@@ -100,7 +91,7 @@ const char* chars(std::span<const std::uint8_t> bytes) {
 Result<std::string> readFileCapped(const fs::path& path, std::uint64_t maxBytes, Links links) {
     int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
     if (links == Links::refuse) flags |= O_NOFOLLOW;
-    Fd fd(::open(path.c_str(), flags));
+    base::FileDescriptor fd(::open(path.c_str(), flags));
     if (fd.get() < 0) return systemError("open", path, errno);
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return systemError("fstat", path, errno);

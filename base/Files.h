@@ -20,6 +20,22 @@
 
 namespace base {
 
+// An open file descriptor, closed when it goes. A value owner: moves are not needed by its
+// users, so copies and moves are deleted.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor();
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now, so that a failed close (a full disk on some file systems) is seen.
+    bool close();
+
+private:
+    int fd_;
+};
+
 // The largest image file the program copies into its data folder from elsewhere (a GIF named
 // on the clipboard, a screenshot, an archive's image): far above any screen capture, far below
 // what would exhaust memory.

@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/Files.h"
+
 namespace core::zip {
 
 namespace fs = std::filesystem;
@@ -35,26 +37,6 @@ struct WriteCloser {
 };
 struct EntryFree {
     void operator()(archive_entry* e) const { archive_entry_free(e); }
-};
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    // Closes now, so that a failed close (a full disk on some file systems) is seen.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
 };
 
 // libarchive converts entry names through the thread's locale; in the C locale a non-ASCII
@@ -106,7 +88,7 @@ bool storedUncompressed(const fs::path& file) {
 }
 
 std::optional<Error> writeFileData(archive* a, const fs::path& file) {
-    Fd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    base::FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0) return ioError("Could not read a file to pack: " + systemMessage(errno));
     std::vector<char> buffer(kChunk);
     for (;;) {
@@ -301,7 +283,8 @@ static std::optional<Error> unpackFile(const fs::path& zipFile, const fs::path& 
 
         fs::path target = folder;
         for (const std::string& part : components) target /= part;
-        Fd fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+        base::FileDescriptor fd(
+            ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd.get() < 0)
             return ioError("Could not create a file while unpacking: " + systemMessage(errno));
         std::uint64_t entryBytes = 0;

@@ -26,9 +26,8 @@
 #include "app/paste/StackManager.h"
 #include "app/settings/AppDefaults.h"
 #include "app/settings/AppSettings.h"
-#include "app/sync/SyncService.h"
-#include "platform/x11/AutostartLoginItems.h"
 #include "app/shell/HotKeyCenter.h"
+#include "app/sync/SyncService.h"
 #include "app/tour/Onboarding.h"
 #include "app/tour/TourModel.h"
 #include "base/Clock.h"
@@ -40,6 +39,7 @@
 #include "platform/FocusSecureInputProbe.h"
 #include "platform/KeyMonitorHub.h"
 #include "platform/x11/AtspiFocusTracker.h"
+#include "platform/x11/AutostartLoginItems.h"
 #include "platform/x11/ChildProcessRecognizer.h"
 #include "platform/x11/InotifyDirectoryWatcher.h"
 #include "platform/x11/QtMainExecutor.h"
@@ -134,8 +134,11 @@ void AppServices::startDesktop(const std::string& recognizerProgram) {
     clipboardText_ = std::make_unique<ClipboardText>(*pasteboard_, *scheduler_);
     // One key sender: its worker thread runs every script in order, so a paste key never lands
     // inside an expansion, and the expander's pauses are slept there, never on the main thread.
-    keySender_ = std::make_unique<platform::x11::X11KeySender>();
-    keyMonitor_ = std::make_unique<platform::x11::X11KeyMonitor>();
+    // The sender notes what it injects, so the monitor drops exactly our own keys and still
+    // reports those that other programs type for the user.
+    auto sentKeys = std::make_shared<platform::x11::SentKeys>();
+    keySender_ = std::make_unique<platform::x11::X11KeySender>(std::string(), sentKeys);
+    keyMonitor_ = std::make_unique<platform::x11::X11KeyMonitor>(std::string(), sentKeys);
     keyMonitorHub_ = std::make_unique<platform::KeyMonitorHub>(*keyMonitor_);
     watcherKeys_ = keyMonitorHub_->channel();
     doubleTapKeys_ = keyMonitorHub_->channel();

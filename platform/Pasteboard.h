@@ -79,6 +79,12 @@ public:
     virtual bool writeImageFile(const std::string& path) = 0;
     // GIF bytes as they are, together with the reference of the file they came from.
     virtual bool writeGIF(const PasteboardBytes& data, const std::string& filePath) = 0;
+
+    // The desktop's second, primary selection (what terminals such as xterm paste with
+    // Shift+Insert), owned with `text`. Apart from the pasteboard above: it has no change count
+    // and no reader here, and writing it changes neither the content nor the count. False when
+    // it could not be written.
+    virtual bool writePrimaryString(const std::string& text) = 0;
 };
 
 }  // namespace platform

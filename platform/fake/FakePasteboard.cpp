@@ -63,6 +63,12 @@ bool FakePasteboard::writeString(const std::string& text) {
     return replaceOwn(std::move(c));
 }
 
+bool FakePasteboard::writePrimaryString(const std::string& text) {
+    if (offline_) return false;
+    primary_ = text;
+    return true;
+}
+
 bool FakePasteboard::writeFilePaths(const std::vector<std::string>& paths) {
     if (paths.empty()) return false;
     Content c;

@@ -46,6 +46,7 @@ public:
     bool writeFilePaths(const std::vector<std::string>& paths) override;
     bool writeImageFile(const std::string& path) override;
     bool writeGIF(const PasteboardBytes& data, const std::string& filePath) override;
+    bool writePrimaryString(const std::string& text) override;
 
     // --- test controls ---
     void simulateForeignWrite(Content content);
@@ -56,6 +57,8 @@ public:
     void rejectImages(bool reject) { rejectImages_ = reject; }
 
     const Content& content() const { return content_; }
+    // The primary selection's text as last written (none before the first write).
+    const std::optional<std::string>& primary() const { return primary_; }
     // Whether the current content was written by this program.
     bool ownsContent() const { return own_; }
     // How many own writes (including clear()) succeeded.
@@ -73,6 +76,7 @@ private:
 
     std::int64_t changeCount_;
     Content content_;
+    std::optional<std::string> primary_;
     bool own_ = false;
     bool unresponsive_ = false;
     bool offline_ = false;

@@ -73,6 +73,8 @@ std::optional<Key> namedKey(xkb_keysym_t sym) {
             return Key::downArrow;
         case XKB_KEY_Up:
             return Key::upArrow;
+        case XKB_KEY_Insert:
+            return Key::insert;
         default:
             return std::nullopt;
     }

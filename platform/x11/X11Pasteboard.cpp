@@ -436,4 +436,12 @@ bool X11Pasteboard::writeGIF(const PasteboardBytes& data, const std::string& fil
     return impl_->write(content);
 }
 
+bool X11Pasteboard::writePrimaryString(const std::string& text) {
+    if (!impl_->clipboard || !impl_->clipboard->supportsSelection()) return false;
+    auto* content = new QMimeData;
+    content->setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    impl_->clipboard->setMimeData(content, QClipboard::Selection);
+    return true;
+}
+
 }  // namespace platform::x11

@@ -8,7 +8,8 @@
 // for a program without a desktop connection (every write fails and changes nothing).
 // writeImageFile() accepts a file that begins like a PNG, GIF, JPEG, BMP or TIFF image (unless
 // rejectImages() is set) and offers its bytes as they are, under png for a PNG file and under
-// tiff for the others, with the file's path.
+// tiff for the others, with the file's path. Content with files reads as their paths' text, as
+// the real one does.
 //
 // Identity type; main thread only, like the interface.
 

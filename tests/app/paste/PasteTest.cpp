@@ -130,7 +130,7 @@ TEST_F(PasteFixture, WritesEachKindInItsForm) {
         {"blank lines and a missing file are left out, order kept",
          clip(core::ClipKind::file,
               b + "\n\n" + (folder.path() / "missing").string() + "\n" + a + "\n"),
-         {{b, a}, std::nullopt, {}}},
+         {{b, a}, b + "\n" + a, {}}},  // as text: the paths, one a line
         {"GIF by extension in any case",
          clip(core::ClipKind::image, "", gif),
          {{gif},

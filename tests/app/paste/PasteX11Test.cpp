@@ -148,15 +148,25 @@ TEST(PasteX11, ATextClipLandsInRealTerminals) {
         EXPECT_TRUE(app::PasteService::isTerminal(front)) << front->appId;
         pumpUntil([] { return false; }, 300);  // cat is reading
 
-        core::ClipItem clip;
-        clip.id = 1;
-        clip.text = "echo 'h\u00e9llo' \u2713 $HOME";
-        ASSERT_TRUE(service.paste(clip, true));
-        ASSERT_TRUE(pumpUntil([&] { return !service.isPasting(); }, 10000));
-        bool sent = false;
-        keys.send({platform::KeyStep::press(platform::Key::returnKey)}, [&] { sent = true; });
-        EXPECT_TRUE(pumpUntil([&] { return sent && fileText(out) == clip.text + "\n"; }, 10000))
-            << "the terminal got \"" << fileText(out) << "\"";
+        // A text clip, then a file clip, which a terminal gets as its path.
+        const QString file = dir.filePath("a b.txt");
+        QFile(file).open(QIODevice::WriteOnly);
+        std::string expected;
+        for (const auto& [kind, text] :
+             {std::pair{core::ClipKind::text, std::string("echo 'h\u00e9llo' \u2713 $HOME")},
+              std::pair{core::ClipKind::file, file.toStdString()}}) {
+            core::ClipItem clip;
+            clip.id = 1;
+            clip.kind = kind;
+            clip.text = text;
+            ASSERT_TRUE(service.paste(clip, true));
+            ASSERT_TRUE(pumpUntil([&] { return !service.isPasting(); }, 10000));
+            bool sent = false;
+            keys.send({platform::KeyStep::press(platform::Key::returnKey)}, [&] { sent = true; });
+            expected += text + "\n";
+            EXPECT_TRUE(pumpUntil([&] { return sent && fileText(out) == expected; }, 10000))
+                << "the terminal got \"" << fileText(out) << "\"";
+        }
         process.terminate();
         process.waitForFinished(3000);
         if (process.state() != QProcess::NotRunning) process.kill();

@@ -189,9 +189,11 @@ struct Palette {
     std::unique_ptr<app::StackManager> stack;
     std::unique_ptr<app::PickerModel> model;
 
-    explicit Palette(int stacked = 0) {
+    // `spread`: every ninth clip of the whole history; otherwise the newest ones.
+    explicit Palette(int stacked = 0, bool spread = true) {
         std::vector<std::string> ids;
-        for (int i = 0; i < stacked; ++i) ids.push_back(std::to_string(1 + i * 9));
+        for (int i = 0; i < stacked; ++i)
+            ids.push_back(std::to_string(spread ? 1 + i * 9 : kClips - i));
         defaults.set(app::StackManager::kDefaultsKey, ids);
         stack = std::make_unique<app::StackManager>(defaults, store, paste);
         store.setRetentionLimit(0);
@@ -313,13 +315,16 @@ void BM_ExplorerCollapseExpand(benchmark::State& state) {
 }
 BENCHMARK(BM_ExplorerCollapseExpand)->Unit(benchmark::kMillisecond);
 
+// Spread over the whole history (every page of the table is read) and the newest 10,000.
 void BM_StackRefresh(benchmark::State& state) {
-    Palette palette(10000);
+    Palette palette(10000, state.range(0) == 0);
     palette.model->setFilter(app::PickerFilter::stack());
     for (auto _ : state) palette.model->refresh();
-    state.SetLabel(std::to_string(palette.model->items().size()) + " cards");
+    state.SetLabel(std::to_string(palette.model->items().size()) + " cards, " +
+                   (state.range(0) == 0 ? "spread" : "newest"));
 }
 BENCHMARK(BM_StackRefresh)
+    ->DenseRange(0, 1)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
@@ -339,6 +344,15 @@ void BM_Before_FetchHistory10000(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(store.fetchHistory(10000).size());
 }
 BENCHMARK(BM_Before_FetchHistory10000)->Unit(benchmark::kMillisecond);
+
+// The batch look-up alone, for the same 10,000 spread ids.
+void BM_ClipsBatch(benchmark::State& state) {
+    core::ClipStore store(data().directory, base::Clock::system());
+    std::vector<int64_t> ids;
+    for (int i = 0; i < 10000; ++i) ids.push_back(1 + i * 9);
+    for (auto _ : state) benchmark::DoNotOptimize(store.clips(ids).size());
+}
+BENCHMARK(BM_ClipsBatch)->Unit(benchmark::kMillisecond);
 
 void BM_Before_StackByClipLookups(benchmark::State& state) {
     core::ClipStore store(data().directory, base::Clock::system());

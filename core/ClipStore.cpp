@@ -487,6 +487,11 @@ void ClipStore::migrate() {
     plain(db_,
           "CREATE INDEX IF NOT EXISTS clips_snippets ON clips(folder_id, name COLLATE NOCASE) "
           "WHERE name IS NOT NULL AND deleted = 0;");
+    //   the snippet names and keywords every search compares with the query, without
+    //   reading the snippets' texts;
+    plain(db_,
+          "CREATE INDEX IF NOT EXISTS clips_snippet_names ON clips(folder_id, name COLLATE "
+          "NOCASE, keyword, deleted) WHERE name IS NOT NULL AND deleted = 0;");
     //   the snippets and pinned clips that head the full-text results, and the matching
     //   history clips looked up by id, each with every column the search reads: the columns
     //   added by later versions sit behind the text in a row, so reading them from a long
@@ -704,8 +709,17 @@ std::optional<ClipItem> ClipStore::insert(const std::string& text, ClipKind kind
             refresh.bind(2, head.front().id);
             // The refresh leaves the number of history clips as it was.
             const bool countKnown = historyCountKnownLocked();
-            refresh.run();
+            const bool timesKnown = historyTimesKnownLocked();
+            const Time refreshed = clock_.now();
+            refresh.bind(1, refreshed);
+            const bool ran = refresh.run();
             if (countKnown) historyStamp_ = dataVersionLocked();
+            if (timesKnown) {
+                if (auto found = historyTimes_.find(head.front().id);
+                    ran && found != historyTimes_.end())
+                    found->second = refreshed;
+                historyTimesStamp_ = dataVersionLocked();
+            }
             return std::nullopt;
         }
     }
@@ -713,6 +727,7 @@ std::optional<ClipItem> ClipStore::insert(const std::string& text, ClipKind kind
     const Time now = clock_.now();
     const std::string uuid = base::newUuid();
     const bool countKnown = historyCountKnownLocked();
+    const bool timesKnown = historyTimesKnownLocked();
     Savepoint transaction(db_);
     Statement statement(db_,
                         "INSERT INTO clips (text, kind, created_at, source_app, image_path, "
@@ -747,13 +762,24 @@ std::optional<ClipItem> ClipStore::insert(const std::string& text, ClipKind kind
         ++*historyCount_;
     else
         historyCount_.reset();
-    std::vector<std::string> prunedImages = enforceRetentionLocked();
+    std::vector<int64_t> prunedIds;
+    std::vector<std::string> prunedImages = enforceRetentionLocked(&prunedIds);
     if (!transaction.commit()) {
         historyCount_.reset();
+        historyTimesValid_ = false;
         dropImage();
         return std::nullopt;
     }
     if (historyCount_) historyStamp_ = dataVersionLocked();
+    // The new clip joins the times, the pruned ones leave; a pruning that went wrong (the
+    // count was dropped) leaves them unknown.
+    if (timesKnown && historyCount_) {
+        historyTimes_[id] = now;
+        for (int64_t pruned : prunedIds) historyTimes_.erase(pruned);
+        historyTimesStamp_ = dataVersionLocked();
+    } else {
+        historyTimesValid_ = false;
+    }
     for (const auto& path : prunedImages) removeFile(path);
     notifyChangeLocked();
 
@@ -783,7 +809,30 @@ bool ClipStore::historyCountKnownLocked() {
     return historyCount_ && historyStamp_ == dataVersionLocked();
 }
 
-std::vector<std::string> ClipStore::enforceRetentionLocked() {
+bool ClipStore::historyTimesKnownLocked() {
+    return historyTimesValid_ && historyTimesStamp_ == dataVersionLocked();
+}
+
+const std::unordered_map<int64_t, Time>& ClipStore::historyTimesLocked() {
+    if (historyTimesKnownLocked()) return historyTimes_;
+    historyTimes_.clear();
+    historyTimesValid_ = false;
+    Statement statement(db_,
+                        "SELECT id, created_at FROM clips INDEXED BY clips_history_times WHERE "
+                        "name IS NULL AND pinned = 0 AND deleted = 0");
+    int rc;
+    while ((rc = statement.step()) == SQLITE_ROW)
+        historyTimes_.emplace(statement.integer(0), statement.real(1));
+    if (rc != SQLITE_DONE) {
+        historyTimes_.clear();
+        return historyTimes_;
+    }
+    historyTimesValid_ = true;
+    historyTimesStamp_ = dataVersionLocked();
+    return historyTimes_;
+}
+
+std::vector<std::string> ClipStore::enforceRetentionLocked(std::vector<int64_t>* prunedIds) {
     std::vector<std::string> images;
     if (retentionLimit_ < 1) return images;
     // The number of live unpinned history clips is kept from one insert to the next, valid
@@ -809,6 +858,7 @@ std::vector<std::string> ClipStore::enforceRetentionLocked() {
     while (select.step() == SQLITE_ROW) {
         if (!ids.empty()) ids += ", ";
         ids += sqlNumber(select.integer(0));
+        if (prunedIds) prunedIds->push_back(select.integer(0));
         if (auto path = select.text(1); path && !path->empty()) images.push_back(*path);
         ++selected;
     }

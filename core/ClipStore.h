@@ -27,6 +27,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/Clock.h"
@@ -217,6 +218,13 @@ public:
     // Live clips per pinboard id (pinboards without clips are absent); clipCount(id) for every
     // pinboard in one query.
     std::map<int64_t, int64_t> folderClipCounts();
+    // kindCounts() and sourceAppCounts(appLimit) at once (equal counts may come in another
+    // order; an app's bundle id is that of one of its rows), at a fraction of their cost.
+    struct ExplorerCounts {
+        std::vector<KindCount> kinds;
+        std::vector<SourceAppCount> apps;
+    };
+    ExplorerCounts explorerCounts(int appLimit);
 
     // ---- Pinboards -------------------------------------------------------------------------
 
@@ -354,9 +362,14 @@ private:
     std::optional<ClipItem> clipLocked(int64_t id);
     void touchLocked(int64_t id);
     // Marks the clips beyond the limit deleted; returns their image paths for removal.
-    std::vector<std::string> enforceRetentionLocked();
+    std::vector<std::string> enforceRetentionLocked(std::vector<int64_t>* prunedIds = nullptr);
     unsigned dataVersionLocked();
     bool historyCountKnownLocked();
+    // The creation times of the live unpinned history clips by id, for searches with many
+    // matches; kept in step with inserts and valid while the data version equals
+    // historyTimesStamp_ (any other change, ours or another connection's, drops it).
+    const std::unordered_map<int64_t, Time>& historyTimesLocked();
+    bool historyTimesKnownLocked();
     // True when the row was marked.
     bool deleteLocked(int64_t id);
     void restoreImageLocked(int64_t id);
@@ -388,6 +401,9 @@ private:
     unsigned historyStamp_ = 0;
     std::atomic<int> applyingRemote_{0};
     bool sideIndex_ = false;
+    std::unordered_map<int64_t, Time> historyTimes_;
+    bool historyTimesValid_ = false;
+    unsigned historyTimesStamp_ = 0;
     std::optional<std::string> openProblem_;
     bool rebuiltIndexAtOpen_ = false;
     bool compactionDue_ = true;  // a first call after opening checks the whole file

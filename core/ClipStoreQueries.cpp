@@ -203,6 +203,8 @@ std::optional<ClipItem> ClipStore::snippetForKeyword(const std::string& keyword)
 // The result is the one the full sort gives (clips with equal times may come in either order).
 namespace {
 constexpr int64_t kMatchWindow = 2000;
+// From this many matches on, their times come from the times kept in memory.
+constexpr size_t kManyMatches = 200;
 
 struct Hit {
     int64_t id;
@@ -313,16 +315,31 @@ std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, i
 
     const std::string history = "deleted = 0 AND name IS NULL AND pinned = 0";
     if (hits.size() < wanted && matches.complete()) {
-        // Each match's time from the index that holds it, by id.
-        Statement time(db_,
-                       "SELECT created_at FROM clips INDEXED BY clips_history_times WHERE id = "
-                       "? AND " +
-                           history);
         std::vector<Hit> recent;
-        for (int64_t id : matches.ids()) {
-            sqlite3_reset(time.get());
-            time.bind(1, id);
-            if (time.step() == SQLITE_ROW) recent.push_back({id, false, false, time.real(0)});
+        bool timed = false;
+        if (matches.ids().size() >= kManyMatches) {
+            // Each match's time from the history's times kept in memory: thousands of index
+            // seeks cost a microsecond or two each.
+            const auto& times = historyTimesLocked();
+            if (historyTimesKnownLocked()) {
+                timed = true;
+                for (int64_t id : matches.ids()) {
+                    if (const auto found = times.find(id); found != times.end())
+                        recent.push_back({id, false, false, found->second});
+                }
+            }
+        }
+        if (!timed) {
+            // Each match's time from the index that holds it, by id.
+            Statement time(db_,
+                           "SELECT created_at FROM clips INDEXED BY clips_history_times WHERE id "
+                           "= ? AND " +
+                               history);
+            for (int64_t id : matches.ids()) {
+                sqlite3_reset(time.get());
+                time.bind(1, id);
+                if (time.step() == SQLITE_ROW) recent.push_back({id, false, false, time.real(0)});
+            }
         }
         std::stable_sort(recent.begin(), recent.end(), byOrder);
         for (const Hit& hit : recent) {
@@ -390,9 +407,31 @@ std::vector<ClipItem> ClipStore::search(const std::string& rawQuery, int limit) 
         return base::text::containsCanonical(base::text::toLower(*text), lowered);
     };
     std::vector<ClipItem> front;
-    for (auto& snippet : fetchSnippetsLocked()) {
-        const bool matches = holdsQuery(snippet.name) || holdsQuery(snippet.keyword);
-        if (matches && ids.insert(snippet.id).second) front.push_back(std::move(snippet));
+    {
+        // The snippet list's order over names and keywords alone; only the snippets that
+        // match are read whole.
+        Statement names(db_,
+                        "SELECT id, name, keyword FROM clips INDEXED BY clips_snippet_names "
+                        "WHERE name IS NOT NULL AND deleted = 0 ORDER BY folder_id, name "
+                        "COLLATE NOCASE");
+        std::vector<int64_t> matching;
+        int rc;
+        while ((rc = names.step()) == SQLITE_ROW) {
+            if (holdsQuery(names.text(1)) || holdsQuery(names.text(2)))
+                matching.push_back(names.integer(0));
+        }
+        if (rc == SQLITE_DONE) {
+            for (int64_t id : matching) {
+                if (!ids.insert(id).second) continue;
+                if (auto snippet = clipLocked(id)) front.push_back(std::move(*snippet));
+            }
+        } else {
+            // Without that index (a schema that stopped early): the whole list.
+            for (auto& snippet : fetchSnippetsLocked()) {
+                const bool matches = holdsQuery(snippet.name) || holdsQuery(snippet.keyword);
+                if (matches && ids.insert(snippet.id).second) front.push_back(std::move(snippet));
+            }
+        }
     }
 
     std::string_view tag(lowered);
@@ -569,7 +608,11 @@ Condition scopeCondition(const ClipStore::ClipScope& scope, bool narrowing) {
             condition.binds.push_back("," + *scope.tag + ",");
         }
     }
-    if (scope.kind) condition.add(readsAsKind(*scope.kind, mark.c_str()));
+    if (scope.kind) {
+        condition.add(readsAsKind(*scope.kind, mark.c_str()));
+        // Spelled out, so that SQLite sees the partial index of the other kinds applies.
+        if (narrowing && *scope.kind != ClipKind::text) condition.add("kind <> 'text'");
+    }
     if (scope.sourceApp) {
         condition.add(mark + "source_app = ?");
         condition.binds.push_back(*scope.sourceApp);
@@ -581,6 +624,9 @@ Condition scopeCondition(const ClipStore::ClipScope& scope, bool narrowing) {
 
 // Up to this many full-text matches, a scoped search reads the matching rows by id.
 constexpr size_t kScopedFewMatches = 4000;
+// How far a scope without an index of its own is walked newest first before its clips are
+// read all at once.
+constexpr size_t kScopedWalkRows = 3000;
 
 struct ScopedHit {
     int64_t id;
@@ -673,6 +719,64 @@ std::vector<ClipItem> ClipStore::fetchHistoryScoped(const ClipScope& scope, int 
     return clips(historyIdsLocked(condition, window, limit));
 }
 
+ClipStore::ExplorerCounts ClipStore::explorerCounts(int appLimit) {
+    Operation operation(*this);
+    ExplorerCounts counts;
+    // Text clips are every live row less the others, so that only the rare kinds are counted
+    // row by row (in their own index) and the live rows by the history and snippet indexes.
+    int64_t live = 0;
+    for (const char* sql : {"SELECT COUNT(*) FROM clips WHERE name IS NULL AND deleted = 0",
+                            "SELECT COUNT(*) FROM clips WHERE name IS NOT NULL AND deleted = 0"}) {
+        Statement statement(db_, sql);
+        if (statement.step() == SQLITE_ROW) live += statement.integer(0);
+    }
+    int64_t others = 0;
+    {
+        Statement statement(db_,
+                            "SELECT kind, COUNT(*) FROM clips WHERE deleted = 0 AND kind <> 'text' "
+                            "GROUP BY kind");
+        while (statement.step() == SQLITE_ROW) {
+            others += statement.integer(1);
+            const auto raw = statement.text(0);
+            const auto kind = raw ? clipKindFromRaw(*raw) : std::nullopt;
+            if (kind) counts.kinds.push_back({*kind, statement.integer(1)});
+        }
+    }
+    if (live - others > 0) counts.kinds.push_back({ClipKind::text, live - others});
+    // Equal counts in the order of their names, as grouping in SQL gives them.
+    std::sort(counts.kinds.begin(), counts.kinds.end(), [](const KindCount& a, const KindCount& b) {
+        if (a.count != b.count) return a.count > b.count;
+        return rawValue(a.kind) < rawValue(b.kind);
+    });
+
+    // One pass over the rows, counted in memory: grouping in SQL sorts every row first.
+    {
+        Statement statement(db_,
+                            "SELECT source_app, source_bundle_id FROM clips WHERE deleted = 0 AND "
+                            "source_app IS NOT NULL");
+        std::unordered_map<std::string, size_t> byName;
+        while (statement.step() == SQLITE_ROW) {
+            const char* name =
+                reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
+            if (!name) continue;
+            auto [it, added] = byName.try_emplace(name, counts.apps.size());
+            if (added) {
+                counts.apps.push_back(
+                    {statement.text(0).value_or(std::string()), statement.text(1), 0});
+            }
+            ++counts.apps[it->second].count;
+        }
+    }
+    std::sort(counts.apps.begin(), counts.apps.end(),
+              [](const SourceAppCount& a, const SourceAppCount& b) {
+                  if (a.count != b.count) return a.count > b.count;
+                  return a.app < b.app;
+              });
+    if (counts.apps.size() > static_cast<size_t>(std::max(appLimit, 0)))
+        counts.apps.resize(static_cast<size_t>(std::max(appLimit, 0)));
+    return counts;
+}
+
 std::map<int64_t, int64_t> ClipStore::folderClipCounts() {
     Operation operation(*this);
     Statement statement(db_,
@@ -696,9 +800,9 @@ std::vector<ClipItem> ClipStore::searchScoped(const std::string& rawQuery, const
     const size_t wanted = static_cast<size_t>(limit);
     const Condition condition = scopeCondition(scope, false);
     const Condition narrowing = scopeCondition(scope, true);
-    // Scopes that an index narrows: pinboards, tags, apps, a kind other than text.
-    const bool selective = scope.folderIds || scope.tag || scope.sourceApp ||
-                           (scope.kind && *scope.kind != ClipKind::text);
+    // Scopes with an index of their own: pinboards, tags, a kind other than text.
+    const bool indexed =
+        scope.folderIds || scope.tag || (scope.kind && *scope.kind != ClipKind::text);
     std::vector<int64_t> ids;
 
     if (rawQuery.empty()) {
@@ -818,33 +922,45 @@ std::vector<ClipItem> ClipStore::searchScoped(const std::string& rawQuery, const
                 if (ids.size() >= wanted) break;
                 ids.push_back(hit.id);
             }
-        } else if (ids.size() < wanted && selective) {
-            // Many matches in a narrow scope: the scope's own index finds its clips, which are
-            // then sorted (a walk of the whole history would look up every row on the way).
-            Statement found(db_,
-                            "SELECT id, created_at FROM clips WHERE deleted = 0 AND +name IS NULL "
-                            "AND +pinned = 0 AND (" +
-                                narrowing.sql + ")");
-            narrowing.bindTo(found, 1);
-            std::vector<ScopedHit> recent;
-            while (found.step() == SQLITE_ROW) {
-                const int64_t id = found.integer(0);
-                if (isMatch(id)) recent.push_back({id, false, false, found.real(1)});
-            }
-            std::stable_sort(recent.begin(), recent.end(), byOrder);
-            for (const ScopedHit& hit : recent) {
-                if (ids.size() >= wanted) break;
-                ids.push_back(hit.id);
-            }
         } else if (ids.size() < wanted) {
-            // Many matches in a wide scope: the history newest first, until enough of its
-            // clips match.
-            Statement walk(db_,
-                           "SELECT id FROM clips WHERE " + history + " ORDER BY created_at DESC");
-            condition.bindTo(walk, 1);
-            while (ids.size() < wanted && walk.step() == SQLITE_ROW) {
-                const int64_t id = walk.integer(0);
-                if (isMatch(id)) ids.push_back(id);
+            // Many matches. Without an index of its own a scope is first tried newest first
+            // over the history's index, for a bounded stretch: where its clips are common
+            // that finds enough at once. Otherwise the scope's clips are found all at once
+            // (by their index, or in one pass over the table) and sorted.
+            const size_t before = ids.size();
+            bool done = false;
+            if (!indexed) {
+                // The bound counts history clips, in the scope or not.
+                Statement walk(db_, "SELECT id, (" + condition.sql +
+                                        ") FROM clips WHERE deleted = 0 AND name IS NULL AND "
+                                        "pinned = 0 ORDER BY created_at DESC LIMIT " +
+                                        sqlNumber(static_cast<int64_t>(kScopedWalkRows)));
+                condition.bindTo(walk, 1);
+                size_t visited = 0;
+                while (ids.size() < wanted && walk.step() == SQLITE_ROW) {
+                    ++visited;
+                    const int64_t id = walk.integer(0);
+                    if (walk.integer(1) == 1 && isMatch(id)) ids.push_back(id);
+                }
+                done = ids.size() >= wanted || visited < kScopedWalkRows;
+                if (!done) ids.resize(before);
+            }
+            if (!done) {
+                Statement found(db_,
+                                "SELECT id, created_at FROM clips WHERE deleted = 0 AND +name IS "
+                                "NULL AND +pinned = 0 AND (" +
+                                    narrowing.sql + ")");
+                narrowing.bindTo(found, 1);
+                std::vector<ScopedHit> recent;
+                while (found.step() == SQLITE_ROW) {
+                    const int64_t id = found.integer(0);
+                    if (isMatch(id)) recent.push_back({id, false, false, found.real(1)});
+                }
+                std::stable_sort(recent.begin(), recent.end(), byOrder);
+                for (const ScopedHit& hit : recent) {
+                    if (ids.size() >= wanted) break;
+                    ids.push_back(hit.id);
+                }
             }
         }
     }
@@ -856,15 +972,16 @@ void ClipStore::createQueryIndexes() {
     // Partial indexes that hold every column their reads need (the scope's column, then what
     // tells a history clip and its time), so that none of them visits the table's rows:
     //   the tag counts (deleted clips included, as the counts want);
-    //   the kind counts and the kind scope;
-    //   the source-app counts;
+    //   the kind counts and the kind scope, for the kinds other than text (text clips, most
+    //   captures, are left out, so that a capture and the count pruning do not pay for it);
     //   the pinboard counts and the pinboard scope.
+    // Each holds only rows that captures rarely make; an index over every capture (by source
+    // app, say) would cost each insert a fifth more.
     for (const char* sql : {
              "CREATE INDEX IF NOT EXISTS clips_tag_rows ON clips(tags) WHERE tags IS NOT NULL;",
-             "CREATE INDEX IF NOT EXISTS clips_kinds ON clips(kind, name, pinned, created_at) "
-             "WHERE deleted = 0;",
-             "CREATE INDEX IF NOT EXISTS clips_apps ON clips(source_app, source_bundle_id, name, "
-             "pinned, created_at) WHERE deleted = 0 AND source_app IS NOT NULL;",
+             "CREATE INDEX IF NOT EXISTS clips_other_kinds ON clips(kind, name, pinned, "
+             "created_at) "
+             "WHERE deleted = 0 AND kind <> 'text';",
              "CREATE INDEX IF NOT EXISTS clips_folders ON clips(folder_id, created_at, name, "
              "pinned) WHERE deleted = 0 AND folder_id IS NOT NULL;",
          }) {

@@ -139,12 +139,19 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
         }
     }
 
-    // Removes the entry only when it was not queued again since `generation` was read.
-    void settleLocked(const std::string& uuid, uint64_t generation) {
-        const auto found = index.find(uuid);
-        if (found == index.end() || state.pending[found->second].generation != generation) return;
-        state.pending.erase(state.pending.begin() + static_cast<std::ptrdiff_t>(found->second));
-        reindexLocked();
+    // Removes each entry only when it was not queued again since its generation was read.
+    void settleLocked(const std::vector<std::pair<std::string, uint64_t>>& settled) {
+        std::unordered_map<std::string, uint64_t> done;
+        for (const auto& [uuid, generation] : settled) done[uuid] = generation;
+        const auto before = state.pending.size();
+        state.pending.erase(std::remove_if(state.pending.begin(), state.pending.end(),
+                                           [&](const Entry& entry) {
+                                               const auto found = done.find(entry.change.uuid);
+                                               return found != done.end() &&
+                                                      found->second == entry.generation;
+                                           }),
+                            state.pending.end());
+        if (state.pending.size() != before) reindexLocked();
     }
 
     // Returns false when the engine was stopped (the event was not delivered).
@@ -384,7 +391,7 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
             }
             {
                 std::lock_guard lock(stateMutex);
-                for (const auto& [uuid, generation] : settled) settleLocked(uuid, generation);
+                settleLocked(settled);
                 for (const auto& uuid : echoes) state.sentDeletions.insert(uuid);
             }
             if (!sent.saved.empty() || !sent.failedSaves.empty() || !sent.deleted.empty() ||

@@ -80,8 +80,8 @@ struct EngineConfiguration {
     SyncEngineDelegate* delegate = nullptr;     // must outlive stop()
     std::optional<std::vector<uint8_t>> state;  // as handed out by the last StateUpdate
     bool automatic = false;
-    int pageSize = 200;
-    int batchSize = 100;
+    int pageSize = 500;
+    int batchSize = 500;
     std::chrono::milliseconds settle{200};          // automatic: wait after a change
     std::chrono::milliseconds pollInterval{60000};  // automatic: pass at least this often
     std::chrono::milliseconds maxBackoff{60000};

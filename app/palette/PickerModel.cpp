@@ -593,8 +593,9 @@ std::vector<Row> PickerModel::buildExplorerRows() {
         source->paths = pathsOf(source->folders);
         source->clipCounts = store_.folderClipCounts();
         source->tags = store_.tagCounts();
-        source->kinds = store_.kindCounts();
-        source->apps = store_.sourceAppCounts(12);
+        auto counts = store_.explorerCounts(12);
+        source->kinds = std::move(counts.kinds);
+        source->apps = std::move(counts.apps);
         explorerSource_ = std::move(source);
     }
     const auto& folders = explorerSource_->folders;

@@ -76,8 +76,7 @@ CaretPickerController::CaretPickerController(core::ClipStore& store, PasteServic
                                              platform::FocusTracker& focus,
                                              platform::Workspace& workspace, AppSettings& settings,
                                              platform::KeyMonitor* clickMonitor)
-    : store_(store),
-      paste_(paste),
+    : paste_(paste),
       focus_(focus),
       workspace_(workspace),
       settings_(settings),

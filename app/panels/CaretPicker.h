@@ -117,7 +117,6 @@ private:
     void pasteSelected();
     void resizeToRows();
 
-    core::ClipStore& store_;
     PasteService& paste_;
     platform::FocusTracker& focus_;
     platform::Workspace& workspace_;

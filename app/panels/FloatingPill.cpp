@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -155,14 +156,18 @@ PillView::PillView(const PillModel& model, QWidget* parent) : QWidget(parent), m
 void PillView::setHovered(bool hovered) {
     if (hovered_ == hovered) return;
     hovered_ = hovered;
+    ++hoverChanges_;
     // The list rises from the capsule and fades in (at once under Reduce Motion); it leaves with
-    // the panel's shrinking, which comes first.
-    if (hovered) {
+    // the panel's shrinking, which comes first. An opaque window (no compositor) is cut to the
+    // list's shape at once, so a fade would show an empty box first: the list is there at once.
+    if (hovered && kit::translucencyAvailable()) {
         listProgress_ = 0;
         kit::animate(this, kit::motion::explorer(), 0.0, 1.0, [this](double v) {
             listProgress_ = std::clamp(v, 0.0, 1.0);
             update();
         });
+    } else {
+        listProgress_ = 1;
     }
     update();
 }
@@ -215,6 +220,10 @@ void PillView::enterEvent(QEnterEvent*) {
 }
 
 void PillView::leaveEvent(QEvent*) {
+    // Growing or shrinking the window under the pointer makes the X server report crossings
+    // while the pointer stays on the capsule; taken as they come, they made the pill grow and
+    // shrink in turn. The pointer's own position decides.
+    if (clickRegion().contains(mapFromGlobal(QCursor::pos()))) return;
     if (onHover) onHover(false);
 }
 

@@ -103,6 +103,10 @@ public:
 
     bool hovered() const { return hovered_; }
     void setHovered(bool hovered);
+    // How often the hover state changed; for tests.
+    int hoverChanges() const { return hoverChanges_; }
+    // How far the list's entrance has come, 0 to 1.
+    double listProgress() const { return listProgress_; }
     // The capsule and, while it shows, the list, in view coordinates.
     QRect capsuleRect() const;
     std::optional<QRect> listRect() const;
@@ -127,6 +131,7 @@ private:
     const PillModel& model_;
     bool hovered_ = false;
     double listProgress_ = 1;
+    int hoverChanges_ = 0;
     std::optional<QPoint> pressedAt_;
     bool dragging_ = false;
 };

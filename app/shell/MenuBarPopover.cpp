@@ -9,16 +9,37 @@
 #include "app/menubar/HistoryTab.h"
 #include "app/menubar/MainView.h"
 #include "app/menubar/SettingsView.h"
+#include "app/menubar/SyncStatusRow.h"
 #include "app/menubar/UrlOpener.h"
 #include "app/shell/AppServices.h"
+#include "app/sync/SyncService.h"
 
 namespace app {
 
+namespace {
+
+// The settings form's view of the sync service: its status line and each change of it.
+class SyncServiceStatus final : public SyncStatusSource {
+public:
+    explicit SyncServiceStatus(SyncService& service) : service_(service) {
+        connect(&service_, &SyncService::statusChanged, this, [this] { emit statusChanged(); });
+    }
+    QString statusText() const override { return service_.status(); }
+
+private:
+    SyncService& service_;
+};
+
+}  // namespace
+
 PopoverFactory menuBarPopover(AppServices& services) {
     auto urls = std::make_shared<DesktopUrlOpener>();
-    return [&services, urls](const PopoverContext& context) {
+    // Lives as long as the factory, which outlives every form it builds.
+    auto sync = std::make_shared<SyncServiceStatus>(SyncService::shared());
+    return [&services, urls, sync](const PopoverContext& context) {
         AppSettings* settings = &context.settings;
         SettingsView::Services form{*settings, StowboxTransfer::shared(), *urls};
+        form.sync = sync.get();
         auto* view = new menubar::MainView(
             context.watcher, context.secureInput, context.settings, context.initialTab,
             context.onPaste, services.store(), services.keySender(), SnippetImport::shared(),

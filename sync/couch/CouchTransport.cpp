@@ -195,7 +195,9 @@ CouchTransport::Reply CouchTransport::request(const QByteArray& verb, const QUrl
         reply->abort();
     }
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (sink) {
+    if (!reply->isOpen()) {
+        // Aborted (deadline, interruption, too large): nothing to read.
+    } else if (sink) {
         if (!result.overflow) {
             const QByteArray rest = reply->readAll();
             written += rest.size();

@@ -294,6 +294,7 @@ Result<FetchPage> MemoryTransport::fetchChanges(const std::string& token, int li
         ++taken;
         const auto& document = database.documents.at(id);
         page.nextToken = std::to_string(seq);
+        if (id.rfind("_design/", 0) == 0) continue;  // the server's own documents
         if (!isRecordId(id)) {
             ++page.skipped;
             continue;

@@ -300,6 +300,19 @@ TEST_F(ClipStoreQueryTest, FullTextOnRealisticTextEqualsThePlainStatement) {
             }
         }
         compare("after changes");
+        // Captures while the searches' kept times are current: new clips with common words, a
+        // pruning of many, repeated copies of the head.
+        store->setRetentionLimit(4000);
+        for (int i = 0; i < 30; ++i) {
+            clock.advance(1);
+            store->insert(corpus.clip() + " the con", ClipKind::text);
+            if (i % 7 == 0) {
+                clock.advance(1);
+                if (const auto head = store->fetchHistory(1); !head.empty())
+                    store->insert(head.front().text, ClipKind::text);
+            }
+            if (i % 10 == 9) compare("after capture " + std::to_string(i));
+        }
         sqlite3_close(db);
     }
 }

@@ -126,6 +126,37 @@ TEST_F(RealCapture, ForeignCopiesLandInTheStoreAndMarkedOnesDoNot) {
     EXPECT_EQ(rows().size(), 3u);
 }
 
+// A client that has just started copies at once, many times over: every copy is stored.
+TEST_F(RealCapture, FirstCopyOfAFreshClientIsCaptured) {
+    helper.reset();
+    for (int round = 0; round < 12; ++round) {
+        const std::string text = "fresh client copy " + std::to_string(round);
+        // Every other round the program itself holds the clipboard when the client copies
+        // (as after a paste), so that the client's claim takes it from us.
+        if (round % 2) {
+            ASSERT_TRUE(pasteboard->writeString("ours " + std::to_string(round)));
+            selfWrite = pasteboard->changeCount();
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return watcher->lastChangeCount() == selfWrite; }, 8000));
+        }
+        helper = std::make_unique<HelperProcess>(x11->display->name());
+        ASSERT_TRUE(helper->ok());
+        ASSERT_TRUE(helper->ownClipboard({{"text/plain", text}}));
+        helperOwnsClipboard = true;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const auto history = rows();
+                return !history.empty() && history[0].text == text;
+            },
+            8000))
+            << "round " << round;
+        const std::int64_t before = pasteboard->changeCount();
+        helper.reset();
+        helperOwnsClipboard = false;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pasteboard->changeCount() != before; }, 30000));
+    }
+}
+
 // A TIFF-only copy, as xclip makes it: decoded by Qt's TIFF reader and stored as PNG. Without
 // the image-formats plugins the copy was dropped without a word.
 TEST_F(RealCapture, ATiffCopiedByXclipIsStoredAsPng) {

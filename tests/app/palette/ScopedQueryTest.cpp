@@ -168,11 +168,66 @@ TEST_F(MixedStore, BatchLookupAndPinboardCountsEqualTheirSingleForms) {
     EXPECT_EQ(env.store.clips(ids), single);  // deleted rows included, order and repeats kept
     EXPECT_TRUE(env.store.clips({}).empty());
 
+    // The explorer's counts: the same numbers as the two wide counts.
+    auto byCount = [](auto list, auto name) {
+        std::sort(list.begin(), list.end(), [&](const auto& a, const auto& b) {
+            return a.count != b.count ? a.count > b.count : name(a) < name(b);
+        });
+        return list;
+    };
+    auto kindName = [](const ClipStore::KindCount& k) {
+        return std::string(core::rawValue(k.kind));
+    };
+    auto appName = [](const ClipStore::SourceAppCount& a) { return a.app; };
+    EXPECT_EQ(env.store.explorerCounts(12).kinds, byCount(env.store.kindCounts(), kindName));
+    auto apps = byCount(env.store.sourceAppCounts(12), appName);
+    EXPECT_EQ(env.store.explorerCounts(12).apps, apps);
+    apps.resize(std::min<size_t>(apps.size(), 2));
+    EXPECT_EQ(env.store.explorerCounts(2).apps, apps);
+
     const auto counts = env.store.folderClipCounts();
     for (const auto& folder : env.store.folders()) {
         const auto it = counts.find(folder.id);
         EXPECT_EQ(it == counts.end() ? 0 : it->second, env.store.clipCount(folder.id))
             << folder.name;
+    }
+}
+
+// Enough clips that a common word has more matches than are read by id, and more history than
+// a scope without an index is walked before its clips are read at once: the other two plans.
+TEST(ScopedSearchAtSize, ManyMatchesTakeTheWalkAndTheScopesOwnRows) {
+    app::testing::PaletteEnvironment env;
+    const int64_t board = env.store.folder("Board").id;
+    for (int i = 0; i < 4600; ++i) {
+        ClipKind kind = i % 9 == 4 ? ClipKind::image : ClipKind::text;
+        std::optional<std::string> image;
+        if (kind == ClipKind::image) image = "/i/" + std::to_string(i) + (i % 2 ? ".gif" : ".png");
+        // "Rare" made only the oldest clips: a walk from the newest does not reach them.
+        const std::string app = i < 40 ? "Rare" : (i % 3 ? "Editor" : "Browser");
+        const int64_t id = env.add("common w" + std::to_string(i % 50) + " n" + std::to_string(i),
+                                   kind, app, image);
+        ASSERT_NE(id, 0);
+        if (i % 97 == 0) env.store.setFolder(id, board);
+        if (i % 89 == 0) env.store.setTags(id, {"marked"});
+        if (i % 500 == 0) env.store.setPinned(id, true);
+    }
+    std::vector<ClipStore::ClipScope> scopes(8);
+    scopes[0].sourceApp = "Browser";
+    scopes[1].sourceApp = "Rare";
+    scopes[2].sourceApp = "Browser";
+    scopes[2].type = Class::gif;
+    scopes[3].kind = ClipKind::image;
+    scopes[4].kind = ClipKind::text;
+    scopes[4].type = Class::gif;  // no text clip is a GIF: the walk finds none
+    scopes[5].folderIds = std::set<int64_t>{board};
+    scopes[6].tag = "marked";
+    scopes[7].type = Class::link;
+    for (const std::string query : {"common", "co", "w1"}) {
+        const auto wide = env.store.search(query, 10000);
+        for (size_t i = 0; i < scopes.size(); ++i)
+            EXPECT_EQ(idsOf(env.store.searchScoped(query, scopes[i], 10000, 60)),
+                      expected(wide, scopes[i], 60))
+                << "query '" << query << "' scope " << i;
     }
 }
 

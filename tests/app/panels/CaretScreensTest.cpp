@@ -3,7 +3,6 @@
 // when no screen holds it.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 

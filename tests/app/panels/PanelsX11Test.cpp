@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
@@ -29,8 +31,8 @@
 #include "app/panels/FloatingPill.h"
 #include "app/paste/PasteService.h"
 #include "app/shell/HotKeyCenter.h"
-#include "platform/fake/FakeLoginItems.h"
 #include "base/Clock.h"
+#include "platform/fake/FakeLoginItems.h"
 #include "platform/x11/AtspiFocusTracker.h"
 #include "platform/x11/QtMainExecutor.h"
 #include "platform/x11/QtScheduler.h"
@@ -43,6 +45,7 @@
 #include "tests/app/support/TextWindow.h"
 #include "tests/platform/X11Input.h"
 #include "tests/platform/support/XvfbDisplay.h"
+#include "tests/support/Gallery.h"
 
 namespace {
 
@@ -224,6 +227,10 @@ TEST_F(PanelsX11Test, HotKeyOpensThePickerAtTheCaretAndReturnPastesThere) {
     // Below the caret, 8 under it (the editor sits at the top of the screen), 6 to its left.
     EXPECT_EQ(frame.top(), static_cast<int>(std::ceil(caret.top() + caret.height())) + 8);
     EXPECT_NEAR(frame.left(), caret.left() - 6, 1);
+    // The screen as the user sees it, for a person to look at (no compositor: opaque, masked).
+    waitUntil([&] { return picker.panel()->windowHandle()->isExposed(); });
+    testsupport::saveToGallery(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                               "panels/x11-caret-picker");
 
     // The panel has the keyboard: Return goes to it and pastes into the editor.
     ASSERT_TRUE(waitUntil([&] { return workspace.thisProgramIsActive(); }));
@@ -247,7 +254,18 @@ TEST_F(PanelsX11Test, HotKeyOpensThePickerAtTheCaretAndReturnPastesThere) {
     pressHotKey();
     ASSERT_TRUE(waitUntil([&] { return picker.isShown(); }));
     EXPECT_EQ(picker.lastAnchor()->kind, app::caret::AnchorKind::Caret);
-    picker.close();
+
+    // A click into the editor (on its text line, above the panel) closes the picker; the paste
+    // does not happen.
+    const QPoint onText = picker.lastAnchor()->rect.center().toPoint();
+    ASSERT_FALSE(picker.panel()->frameGeometry().contains(onText));
+    input->movePointer(onText.x(), onText.y());
+    input->sync();
+    ASSERT_TRUE(waitUntil([&] { return QCursor::pos() == onText; }, 5000));
+    input->userClick(1);
+    input->sync();
+    EXPECT_TRUE(waitUntil([&] { return !picker.isShown(); })) << "a click outside left it open";
+    EXPECT_EQ(editor.lastText(), "abcpasted by the picker");
 }
 
 TEST_F(PanelsX11Test, ADoubleTapOfControlOpensThePickerAndAnotherClosesIt) {
@@ -280,6 +298,8 @@ TEST_F(PanelsX11Test, ADoubleTapOfControlOpensThePickerAndAnotherClosesIt) {
 }
 
 TEST_F(PanelsX11Test, APillClickPastesIntoTheEditorWhichKeepsTheKeyboard) {
+    for (const char* text : {"an older clip", "\u65e5\u672c\u8a9e\u306e\u30e1\u30e2", "notes"})
+        store->insert(text, core::ClipKind::text);
     store->insert("pasted by the pill", core::ClipKind::text);
     app::FloatingPillController pill(*store, *paste, *settings, mainExecutor);
     testsupport::TextWindow editor;
@@ -294,9 +314,21 @@ TEST_F(PanelsX11Test, APillClickPastesIntoTheEditorWhichKeepsTheKeyboard) {
     input->movePointer(at.x(), at.y());
     input->sync();
     ASSERT_TRUE(waitUntil([&] { return QCursor::pos() == at; }, 5000));
+    // The pointer on the capsule unfolds the pill once: growing the window under the pointer
+    // must not read as the pointer leaving (it made the pill grow and shrink in turn).
+    ASSERT_TRUE(waitUntil([&] { return pill.view()->hovered(); }));
+    EXPECT_EQ(pill.panel()->contentGeometry().height(), 180);
+    EXPECT_TRUE(pill.view()->listShown());
+    waitUntil([&] { return pill.view()->listProgress() >= 1; });
+    pill.view()->repaint();
+    QCoreApplication::processEvents();
+    testsupport::saveToGallery(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                               "panels/x11-pill-hovered");
     input->userClick(1);
     input->sync();
     EXPECT_TRUE(editor.waitForText("pasted by the pill", 20)) << editor.lastText();
+    EXPECT_TRUE(pill.view()->hovered());
+    EXPECT_EQ(pill.view()->hoverChanges(), 1);
     EXPECT_TRUE(input->waitForFocus(editor.window(), 2));
     EXPECT_FALSE(workspace.thisProgramIsActive());
 }

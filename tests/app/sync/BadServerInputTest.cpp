@@ -96,7 +96,8 @@ std::vector<BadCase> badCases() {
         {"NoRecordType", kBad, R"({"fields":{"text":{"t":"string","v":")" + marker + "\"}}}"},
         {"FieldsNotAnObject", kBad, R"({"recordType":"Clip","fields":[")" + marker + "\"]}"},
         {"PathId", "../../etc/" + marker, clipBody(marker)},
-        {"DesignDocument", "_design/" + marker, clipBody(marker)},
+        // The server's own documents are skipped without a word.
+        {"DesignDocument", "_design/" + marker, clipBody(marker), 0},
         {"UpperCaseUuid", "77777777-7777-4777-8777-77777777777A", clipBody(marker)},
         {"EmptyId", "", clipBody(marker)},
         {"HugeImageAnnounced", kBad, clipBody(marker, R"(,"kind":{"t":"string","v":"image"})"), 1,

@@ -1,8 +1,14 @@
 // Two machines over a real CouchDB-compatible server (pouchdb-server on loopback): rows of every
 // kind travel, edits and conflicts settle, deletions and a restore go through the server's
 // tombstones, an image survives edits that only send its stub, and a wrong password stops sync
-// with the signed-out line without the password showing anywhere.
+// with the signed-out line without the password showing anywhere; automatic engines carry a
+// change through the server's longpoll.
+#include <thread>
+
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +179,79 @@ TEST_F(CouchServer, AWrongPasswordStopsSyncWithTheSignedOutLineAndShowsNowhere) 
     EXPECT_EQ(defaults.find(PouchServer::kAdminPassword), std::string::npos);
     std::lock_guard lock(mutex);
     for (const auto& line : lines) EXPECT_EQ(line.find(wrong), std::string::npos) << line;
+}
+
+// Another program's documents on the same server, as the server stores them (it checks no ids).
+int rawPost(const std::string& url, const QByteArray& body) {
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(QString::fromStdString(url)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    request.setRawHeader("Authorization",
+                         "Basic " + QByteArray(std::string(PouchServer::kAdmin)
+                                                   .append(":")
+                                                   .append(PouchServer::kAdminPassword)
+                                                   .c_str())
+                                        .toBase64());
+    QNetworkReply* reply = manager.post(request, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    delete reply;
+    return status;
+}
+
+TEST_F(CouchServer, DesignDocumentsAndOddIdsInTheFeedAreSkipped) {
+    a->store->insert("ours", core::ClipKind::text);
+    a->sync();
+    const QByteArray docs = R"({"docs":[
+        {"_id":"_design/views","views":{}},
+        {"_id":"../../etc/passwd","recordType":"Clip","fields":{"text":{"t":"string","v":"x"}}},
+        {"_id":"77777777-7777-4777-8777-777777777777","recordType":"Clip",
+         "fields":{"text":{"t":"string","v":"from another machine"}}}]})";
+    ASSERT_EQ(rawPost(pouch.url("quorvel") + "/_bulk_docs", docs), 201);
+    b->sync();
+    EXPECT_EQ(b->status(), "Sync skipped 1 bad records from the server");
+    EXPECT_NE(b->find("ours"), nullptr);
+    EXPECT_NE(b->find("from another machine"), nullptr);
+    for (const auto& entry : fs::recursive_directory_iterator(root.path()))
+        EXPECT_EQ(entry.path().string().find("etc"), std::string::npos) << entry.path();
+}
+
+// The engines on their own workers over the real server: a change reaches the other machine
+// through the longpoll, and stopping returns while a worker waits on it.
+TEST_F(CouchServer, AutomaticEnginesCarryAChangeAndStopWhileWaiting) {
+    std::vector<std::unique_ptr<Device>> devices;
+    for (const char* name : {"auto-a", "auto-b"}) {
+        auto device = std::make_unique<Device>(name, root.path(), memory);
+        device->factory = couchFactory();
+        device->configure(pouch.url("automatic"), PouchServer::kAdmin, PouchServer::kAdminPassword);
+        device->service.reset();
+        SyncService::Options options;
+        options.automatic = true;
+        Device* raw = device.get();
+        device->service = std::make_unique<SyncService>(
+            *device->store, *device->defaults, device->secrets,
+            [raw](const SyncService::ServerSettings& settings) { return raw->factory(settings); },
+            device->clock, device->main, options);
+        device->start();
+        devices.push_back(std::move(device));
+    }
+    Device& first = *devices[0];
+    Device& second = *devices[1];
+    const auto clip = first.store->insert("typed on the first", core::ClipKind::text);
+    for (int i = 0; i < 2000 && !second.store->clipByUuid(clip->uuid); ++i) {
+        first.main.drain();
+        second.main.drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(second.store->clipByUuid(clip->uuid).has_value());
+    for (auto& device : devices) {
+        syncing::SyncEngine* engine = device->service->engine();
+        ASSERT_NE(engine, nullptr);
+        device->service->stop();
+        EXPECT_EQ(device->status(), "Sync off");
+    }
 }
 
 TEST_F(CouchServer, TheWaitForChangesEndsAtItsDeadlineAndWhenInterrupted) {

@@ -6,9 +6,10 @@
 //
 // The monitor only listens: events still reach their application untouched. Two kinds of input
 // are never reported: keys and modifier changes made while one of this program's own windows
-// has the keyboard (those reach our widgets through the toolkit instead), and input injected
-// with synthetic events (the key sender's presses), so an expansion never feeds the expander.
-// Mouse presses are reported wherever they land.
+// has the keyboard (those reach our widgets through the toolkit instead), and the keys this
+// program's own key sender injects, so an expansion never feeds the expander. Keys other programs
+// inject (on-screen keyboards, remote-desktop servers, xdotool) type for a person and are
+// reported like the keyboard's. Mouse presses are reported wherever they land.
 //
 // Key-down events follow the design's shape: a modifier key on its own is not a key-down but a
 // modifier change; a held key's auto-repeats are key-downs with `isRepeat` set. A backend that

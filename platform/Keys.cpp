@@ -14,7 +14,7 @@ struct KeyInfo {
 };
 
 // Indexed by Key: the order must follow the enum.
-constexpr std::array<KeyInfo, 47> kKeyTable{{
+constexpr std::array<KeyInfo, 48> kKeyTable{{
     {Key::a, 0, "A"},
     {Key::b, 11, "B"},
     {Key::c, 8, "C"},
@@ -62,13 +62,14 @@ constexpr std::array<KeyInfo, 47> kKeyTable{{
     {Key::rightArrow, 124, "Right"},
     {Key::downArrow, 125, "Down"},
     {Key::upArrow, 126, "Up"},
+    {Key::insert, 114, "Insert"},
 }};
 
 constexpr bool tableFollowsEnum() {
     for (std::size_t i = 0; i < kKeyTable.size(); ++i) {
         if (static_cast<std::size_t>(kKeyTable[i].key) != i) return false;
     }
-    return static_cast<std::size_t>(Key::upArrow) + 1 == kKeyTable.size();
+    return static_cast<std::size_t>(Key::insert) + 1 == kKeyTable.size();
 }
 static_assert(tableFollowsEnum(), "kKeyTable must list every Key in enum order");
 

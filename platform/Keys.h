@@ -71,6 +71,7 @@ enum class Key : std::uint8_t {
     rightArrow,
     downArrow,
     upArrow,
+    insert,  // Insert (the Help key's place on a PC keyboard)
 };
 
 // A set of modifier keys, as a bit mask of the constants below.
@@ -94,9 +95,12 @@ struct KeyCombo {
 inline constexpr Modifiers kHotKeyCommand = kSuper;
 inline constexpr Modifiers kCommand = kControl;
 
-// The synthetic paste, and the one for terminals (which keep Ctrl+V for the shell).
+// The synthetic paste, and the ones for terminals (which keep Ctrl+V for the shell): most paste
+// the clipboard with Ctrl+Shift+V; xterm and urxvt bind only Shift+Insert, to the primary
+// selection.
 inline constexpr KeyCombo kPasteCombo{Key::v, kControl};
 inline constexpr KeyCombo kTerminalPasteCombo{Key::v, kControl | kShift};
+inline constexpr KeyCombo kPrimaryPasteCombo{Key::insert, kShift};
 
 // The masks of the Carbon hot-key call, as the program's registrations pass them.
 namespace carbon {

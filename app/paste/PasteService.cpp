@@ -74,87 +74,53 @@ void PasteService::install(PasteService* service) {
     gShared.install(service);
 }
 
+const std::map<std::string, PasteService::TerminalPaste>& PasteService::terminals() {
+    static const std::map<std::string, TerminalPaste> table = [] {
+        std::map<std::string, TerminalPaste> ids;
+        for (const char* id :
+             {// The terminals the program has always known.
+              "com.apple.Terminal", "com.googlecode.iterm2", "dev.warp.Warp", "io.alacritty",
+              "net.kovidgoyal.kitty", "com.github.wez.wezterm", "com.mitchellh.ghostty",
+              // The same terminals on Linux, by desktop-file id and by window class.
+              "Alacritty", "alacritty", "kitty", "org.wezfurlong.wezterm", "wezterm", "ghostty",
+              "dev.warp.Warp-Stable", "warp-terminal",
+              // Linux terminals by the ids their Debian packages' desktop files give (the
+              // workspace finds them through StartupWMClass or the file's name) and by their
+              // window classes, which stand in when no desktop file is installed.
+              "org.gnome.Terminal", "gnome-terminal", "Gnome-terminal", "org.gnome.Console", "kgx",
+              "org.gnome.Ptyxis", "org.kde.konsole", "konsole", "xfce4-terminal", "Xfce4-terminal",
+              "mate-terminal", "Mate-terminal", "lxterminal", "Lxterminal", "qterminal",
+              "QTerminal", "qterminal-drop", "foot", "footclient", "org.codeberg.dnkl.foot",
+              "com.gexperts.Tilix", "Tilix", "terminator", "Terminator", "io.elementary.terminal",
+              "Guake", "guake", "org.kde.yakuake", "yakuake", "sakura", "Sakura", "tilda", "Tilda",
+              "terminology", "st", "St", "st-256color", "stterm", "Termite", "cool-retro-term",
+              "deepin-terminal", "mlterm", "xiterm+thai", "tabby", "Tabby", "Hyper", "Eterm"})
+            ids.emplace(id, TerminalPaste::clipboardKeys);
+        // xterm and urxvt bind no key to the clipboard, and their tty reads Ctrl+V as "literal
+        // next", which swallows the user's next key: Shift+Insert pastes the primary selection.
+        for (const char* id : {"debian-xterm", "debian-uxterm", "XTerm", "xterm", "UXTerm",
+                               "uxterm", "rxvt-unicode", "URxvt", "urxvt", "rxvt"})
+            ids.emplace(id, TerminalPaste::primarySelection);
+        return ids;
+    }();
+    return table;
+}
+
 const std::set<std::string>& PasteService::terminalBundleIds() {
-    static const std::set<std::string> ids = {
-        // The terminals the program has always known.
-        "com.apple.Terminal",
-        "com.googlecode.iterm2",
-        "dev.warp.Warp",
-        "io.alacritty",
-        "net.kovidgoyal.kitty",
-        "com.github.wez.wezterm",
-        "com.mitchellh.ghostty",
-        // The same terminals on Linux, by desktop-file id and by window class.
-        "Alacritty",
-        "alacritty",
-        "kitty",
-        "org.wezfurlong.wezterm",
-        "wezterm",
-        "ghostty",
-        "dev.warp.Warp-Stable",
-        "warp-terminal",
-        // Linux terminals by the ids their Debian packages' desktop files give (the workspace
-        // finds them through StartupWMClass or the file's name) and by their window classes,
-        // which stand in when no desktop file is installed.
-        "org.gnome.Terminal",
-        "gnome-terminal",
-        "Gnome-terminal",
-        "org.gnome.Console",
-        "kgx",
-        "org.gnome.Ptyxis",
-        "org.kde.konsole",
-        "konsole",
-        "xfce4-terminal",
-        "Xfce4-terminal",
-        "mate-terminal",
-        "Mate-terminal",
-        "lxterminal",
-        "Lxterminal",
-        "qterminal",
-        "QTerminal",
-        "qterminal-drop",
-        "debian-xterm",
-        "debian-uxterm",
-        "XTerm",
-        "xterm",
-        "UXTerm",
-        "uxterm",
-        "rxvt-unicode",
-        "URxvt",
-        "urxvt",
-        "rxvt",
-        "foot",
-        "footclient",
-        "org.codeberg.dnkl.foot",
-        "com.gexperts.Tilix",
-        "Tilix",
-        "terminator",
-        "Terminator",
-        "io.elementary.terminal",
-        "Guake",
-        "guake",
-        "org.kde.yakuake",
-        "yakuake",
-        "sakura",
-        "Sakura",
-        "tilda",
-        "Tilda",
-        "terminology",
-        "st",
-        "St",
-        "st-256color",
-        "stterm",
-        "Termite",
-        "cool-retro-term",
-        "deepin-terminal",
-        "mlterm",
-        "xiterm+thai",
-        "tabby",
-        "Tabby",
-        "Hyper",
-        "Eterm",
-    };
+    static const std::set<std::string> ids = [] {
+        std::set<std::string> out;
+        for (const auto& [id, paste] : terminals()) out.insert(id);
+        return out;
+    }();
     return ids;
+}
+
+std::optional<PasteService::TerminalPaste> PasteService::terminalPaste(
+    const std::optional<platform::RunningApp>& app) {
+    if (!app || app->appId.empty()) return std::nullopt;
+    const auto it = terminals().find(app->appId);
+    if (it == terminals().end()) return std::nullopt;
+    return it->second;
 }
 
 bool PasteService::isTerminal(const std::optional<platform::RunningApp>& app) {
@@ -237,11 +203,24 @@ void PasteService::sendCmdV() {
     // A panel of ours may still hold the keyboard: give it back to the application the user
     // came from, so that the key lands there.
     if (target && workspace_.thisProgramIsActive()) workspace_.activate(*target);
-    const platform::KeyCombo combo =
-        isTerminal(target) ? platform::kTerminalPasteCombo : platform::kPasteCombo;
+    platform::KeyScript script;
+    switch (terminalPaste(target).value_or(TerminalPaste::clipboardKeys)) {
+        case TerminalPaste::clipboardKeys:
+            script.push_back(platform::KeyStep::press(
+                isTerminal(target) ? platform::kTerminalPasteCombo : platform::kPasteCombo));
+            break;
+        case TerminalPaste::primarySelection:
+            // The terminal pastes the primary selection: it carries the clipboard's text for
+            // this paste. Without text there is nothing it could paste, and its other keys
+            // would reach the shell, so no key is pressed.
+            if (std::optional<std::string> text = pasteboard_.readString();
+                text && pasteboard_.writePrimaryString(*text))
+                script.push_back(platform::KeyStep::press(platform::kPrimaryPasteCombo));
+            break;
+    }
     std::weak_ptr<char> alive = alive_;
     platform::Scheduler* scheduler = &scheduler_;
-    keys_.send({platform::KeyStep::press(combo)}, [alive, scheduler, this] {
+    keys_.send(std::move(script), [alive, scheduler, this] {
         // On the sender's thread: touch nothing of the service here, only hop back to the main
         // thread (after the target's read), where it is decided whether the service still lives.
         scheduler->postAfter(kSettleDelay, [alive, this] {

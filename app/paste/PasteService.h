@@ -2,7 +2,9 @@
 // PasteService: the one way a stored clip goes back into another application. It writes the
 // clip to the clipboard in the form its kind calls for, remembers the change count of that write
 // as the program's own (the clipboard watcher skips it), and, when asked, presses Ctrl+V in the
-// application the user works in (Ctrl+Shift+V in a terminal), 0.15 s later.
+// application the user works in, 0.15 s later: Ctrl+Shift+V in a terminal, and Shift+Insert
+// in the terminals that paste only the primary selection (xterm, urxvt), for which the service
+// then also owns the primary selection with the clip's text.
 //
 // Pastes are kept in order: while one paste's key press is still to come, a later paste or copy
 // waits and writes the clipboard only once the earlier press has been delivered and the target
@@ -17,6 +19,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -53,10 +56,20 @@ public:
     // nullptr uninstalls (tests). The caller keeps ownership.
     static void install(PasteService* service);
 
-    // Application ids of terminals: a clip pastes as its path there, the paste key is
-    // Ctrl+Shift+V, and the clipboard watcher captures only after a copy key.
+    // How a terminal takes a paste.
+    enum class TerminalPaste : std::uint8_t {
+        clipboardKeys,     // Ctrl+Shift+V pastes the clipboard
+        primarySelection,  // only Shift+Insert pastes, and it pastes the primary selection
+    };
+
+    // The terminals by application id, with their paste keys: a clip pastes as its path there,
+    // the paste key is the terminal's own, and the clipboard watcher captures only after a copy
+    // key.
+    static const std::map<std::string, TerminalPaste>& terminals();
     static const std::set<std::string>& terminalBundleIds();
     static bool isTerminal(const std::optional<platform::RunningApp>& app);
+    static std::optional<TerminalPaste> terminalPaste(
+        const std::optional<platform::RunningApp>& app);
 
     // The change count read right after the latest own write; -1 before the first.
     std::int64_t selfWriteChangeCount() const { return selfWriteChangeCount_; }

@@ -136,8 +136,11 @@ void AppServices::startDesktop(const std::string& recognizerProgram) {
     clipboardText_ = std::make_unique<ClipboardText>(*pasteboard_, *scheduler_);
     // One key sender: its worker thread runs every script in order, so a paste key never lands
     // inside an expansion, and the expander's pauses are slept there, never on the main thread.
-    keySender_ = std::make_unique<platform::x11::X11KeySender>();
-    keyMonitor_ = std::make_unique<platform::x11::X11KeyMonitor>();
+    // The sender notes what it injects, so the monitor drops exactly our own keys and still
+    // reports those that other programs type for the user.
+    auto sentKeys = std::make_shared<platform::x11::SentKeys>();
+    keySender_ = std::make_unique<platform::x11::X11KeySender>(std::string(), sentKeys);
+    keyMonitor_ = std::make_unique<platform::x11::X11KeyMonitor>(std::string(), sentKeys);
     keyMonitorHub_ = std::make_unique<platform::KeyMonitorHub>(*keyMonitor_);
     watcherKeys_ = keyMonitorHub_->channel();
     doubleTapKeys_ = keyMonitorHub_->channel();

@@ -34,6 +34,7 @@ std::vector<std::string> FakePasteboard::readFilePaths() {
 
 std::optional<std::string> FakePasteboard::readString() {
     if (!answering()) return std::nullopt;
+    if (!content_.filePaths.empty()) return filePathsText(content_.filePaths);
     return content_.text;
 }
 
@@ -63,10 +64,17 @@ bool FakePasteboard::writeString(const std::string& text) {
     return replaceOwn(std::move(c));
 }
 
+bool FakePasteboard::writePrimaryString(const std::string& text) {
+    if (offline_) return false;
+    primary_ = text;
+    return true;
+}
+
 bool FakePasteboard::writeFilePaths(const std::vector<std::string>& paths) {
     if (paths.empty()) return false;
     Content c;
     c.filePaths = paths;
+    c.text = filePathsText(paths);
     return replaceOwn(std::move(c));
 }
 

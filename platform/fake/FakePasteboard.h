@@ -8,7 +8,8 @@
 // for a program without a desktop connection (every write fails and changes nothing).
 // writeImageFile() accepts a file that begins like a PNG, GIF, JPEG, BMP or TIFF image (unless
 // rejectImages() is set) and offers its bytes as they are, under png for a PNG file and under
-// tiff for the others, with the file's path.
+// tiff for the others, with the file's path. Content with files reads as their paths' text, as
+// the real one does.
 //
 // Identity type; main thread only, like the interface.
 
@@ -46,6 +47,7 @@ public:
     bool writeFilePaths(const std::vector<std::string>& paths) override;
     bool writeImageFile(const std::string& path) override;
     bool writeGIF(const PasteboardBytes& data, const std::string& filePath) override;
+    bool writePrimaryString(const std::string& text) override;
 
     // --- test controls ---
     void simulateForeignWrite(Content content);
@@ -56,6 +58,8 @@ public:
     void rejectImages(bool reject) { rejectImages_ = reject; }
 
     const Content& content() const { return content_; }
+    // The primary selection's text as last written (none before the first write).
+    const std::optional<std::string>& primary() const { return primary_; }
     // Whether the current content was written by this program.
     bool ownsContent() const { return own_; }
     // How many own writes (including clear()) succeeded.
@@ -73,6 +77,7 @@ private:
 
     std::int64_t changeCount_;
     Content content_;
+    std::optional<std::string> primary_;
     bool own_ = false;
     bool unresponsive_ = false;
     bool offline_ = false;

@@ -51,6 +51,8 @@ inline xcb_keysym_t keysymOf(Key key) {
             return 0xff53;
         case Key::downArrow:
             return 0xff54;
+        case Key::insert:
+            return 0xff63;
         default:
             return kNoSymbol;
     }

@@ -73,6 +73,8 @@ std::optional<Key> namedKey(xkb_keysym_t sym) {
             return Key::downArrow;
         case XKB_KEY_Up:
             return Key::upArrow;
+        case XKB_KEY_Insert:
+            return Key::insert;
         default:
             return std::nullopt;
     }
@@ -91,6 +93,8 @@ const char* composeLocale() {
 struct X11KeyMonitor::Impl {
     std::string displayName;
     Handler handler;
+    std::shared_ptr<SentKeys> sentKeys;
+    std::shared_ptr<SentKeys::Reader> ownKeys;  // while running
 
     xcb_connection_t* conn = nullptr;
     std::unique_ptr<QSocketNotifier> notifier;
@@ -99,7 +103,7 @@ struct X11KeyMonitor::Impl {
     std::uint8_t xkbEventBase = 0;
     std::int32_t keyboardId = -1;
     std::set<std::uint16_t> syntheticDevices;  // XTest's virtual devices
-    std::set<std::uint32_t> down;              // keys of real devices held now
+    std::set<std::uint32_t> down;              // reported keys held now
 
     xkb_context* xkb = nullptr;
     xkb_keymap* keymap = nullptr;
@@ -149,6 +153,8 @@ struct X11KeyMonitor::Impl {
                                      (version->major_version == 2 && version->minor_version >= 1));
         std::free(version);
         if (!xi2) return fail("the display has no XInput 2.1 raw events");
+        // Before events are selected: every key of ours the monitor can see is noted.
+        if (sentKeys) ownKeys = sentKeys->reader();
 
         if (!xkb_x11_setup_xkb_extension(
                 conn, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
@@ -239,6 +245,7 @@ struct X11KeyMonitor::Impl {
         conn = nullptr;
         down.clear();
         syntheticDevices.clear();
+        ownKeys.reset();
     }
 
     bool loadKeymap() {
@@ -471,17 +478,19 @@ struct X11KeyMonitor::Impl {
             case XCB_INPUT_RAW_KEY_PRESS:
             case XCB_INPUT_RAW_KEY_RELEASE: {
                 const auto* raw = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event);
-                if (syntheticDevices.count(raw->sourceid)) return;
+                const bool press = generic->event_type == XCB_INPUT_RAW_KEY_PRESS;
+                if (ownKeys && syntheticDevices.count(raw->sourceid) &&
+                    ownKeys->consume(static_cast<std::uint8_t>(raw->detail), press))
+                    return;
                 if (mapChanged) loadKeymap();
                 if (controlsChanged) loadRepeatControls();
-                onKey(raw->detail, generic->event_type == XCB_INPUT_RAW_KEY_PRESS,
-                      (raw->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT) != 0, raw->time);
+                onKey(raw->detail, press, (raw->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT) != 0,
+                      raw->time);
                 return;
             }
             case XCB_INPUT_RAW_BUTTON_PRESS: {
                 const auto* raw =
                     reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event);
-                if (syntheticDevices.count(raw->sourceid)) return;
                 KeyMonitorEvent press;
                 press.type = KeyMonitorEvent::Type::mousePress;
                 press.button = static_cast<int>(raw->detail);
@@ -495,8 +504,10 @@ struct X11KeyMonitor::Impl {
     }
 };
 
-X11KeyMonitor::X11KeyMonitor(std::string displayName) : impl_(std::make_unique<Impl>()) {
+X11KeyMonitor::X11KeyMonitor(std::string displayName, std::shared_ptr<SentKeys> sentKeys)
+    : impl_(std::make_unique<Impl>()) {
     impl_->displayName = std::move(displayName);
+    impl_->sentKeys = std::move(sentKeys);
 }
 
 X11KeyMonitor::~X11KeyMonitor() = default;

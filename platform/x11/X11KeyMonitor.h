@@ -3,11 +3,14 @@
 //
 // Raw events report every key and button of every device, whichever window has the focus and
 // even while another client grabs the keyboard, without taking anything from the application
-// that receives the key. They carry the slave device they came from: events of XTest's virtual
-// devices are synthetic (this program's key sender, or another program's) and are dropped.
+// that receives the key. They carry the slave device they came from. Keys from XTest's virtual
+// device are what programs inject: xdotool, on-screen keyboards and remote-desktop servers type
+// there for a person and are reported; this program's own key sender does too, and its keys,
+// noted in the SentKeys record the two share, are dropped (so an expansion never feeds the
+// expander). Without a record nothing synthetic is dropped.
 //
 // Raw events carry no modifier state, so the monitor keeps its own xkbcommon state from the
-// real devices' key presses and releases (started from the server's state, rebuilt when the
+// reported key presses and releases (started from the server's state, rebuilt when the
 // key map changes), and turns keys into characters with it and with the locale's compose table.
 // Keys and modifier changes are dropped while the keyboard focus is one of this process's Qt
 // windows (one focus query per key).
@@ -24,13 +27,15 @@
 #include <string>
 
 #include "platform/KeyMonitor.h"
+#include "platform/x11/SentKeys.h"
 
 namespace platform::x11 {
 
 class X11KeyMonitor : public KeyMonitor {
 public:
-    // start() connects to `displayName` (empty: $DISPLAY).
-    explicit X11KeyMonitor(std::string displayName = {});
+    // start() connects to `displayName` (empty: $DISPLAY); `sentKeys` is the record of this
+    // program's key sender.
+    explicit X11KeyMonitor(std::string displayName = {}, std::shared_ptr<SentKeys> sentKeys = {});
     ~X11KeyMonitor() override;
     X11KeyMonitor(const X11KeyMonitor&) = delete;
     X11KeyMonitor& operator=(const X11KeyMonitor&) = delete;

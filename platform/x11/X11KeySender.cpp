@@ -131,6 +131,7 @@ struct X11KeySender::Impl {
         std::uint8_t group = 0;
     };
 
+    std::shared_ptr<SentKeys> sent;
     xcb_connection_t* conn = nullptr;
     bool trusted = false;
     bool xkb = false;
@@ -149,7 +150,8 @@ struct X11KeySender::Impl {
     // When a client will presumably have handled everything sent so far.
     Clock::time_point clientCaughtUp{};
 
-    explicit Impl(const std::string& displayName) {
+    Impl(const std::string& displayName, std::shared_ptr<SentKeys> sentKeys)
+        : sent(std::move(sentKeys)) {
         conn = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), nullptr);
         if (xcb_connection_has_error(conn)) {
             base::log("key sender: cannot connect to the display; synthetic keys are off");
@@ -230,6 +232,8 @@ struct X11KeySender::Impl {
     }
 
     void fake(std::uint8_t type, xcb_keycode_t code) {
+        // Noted before it leaves, so a monitor never sees the key ahead of its note.
+        if (sent) sent->note(code, type == kKeyPress);
         xcb_test_fake_input(conn, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         if (type == kKeyPress) clientWork(kClientPerKey);
     }
@@ -580,8 +584,8 @@ struct X11KeySender::Impl {
     }
 };
 
-X11KeySender::X11KeySender(const std::string& displayName)
-    : impl_(std::make_unique<Impl>(displayName)) {}
+X11KeySender::X11KeySender(const std::string& displayName, std::shared_ptr<SentKeys> sentKeys)
+    : impl_(std::make_unique<Impl>(displayName, std::move(sentKeys))) {}
 
 X11KeySender::~X11KeySender() = default;
 

@@ -14,6 +14,9 @@
 // second of idleness. Characters go out at least 3 ms apart; faster, clients drop keys. Held
 // modifiers (the user's Ctrl or Shift) are released before each character.
 //
+// Every key event it injects is noted in `sentKeys` (when given) first, so the key monitors
+// sharing that record drop our own keys and nothing else.
+//
 // Trusted when the display offers XTest (there is no permission prompt on X11).
 //
 // Identity type; thread-safe. The destructor lets the running script finish, drops the scripts
@@ -24,13 +27,15 @@
 #include <string>
 
 #include "platform/KeySender.h"
+#include "platform/x11/SentKeys.h"
 
 namespace platform::x11 {
 
 class X11KeySender : public KeySender {
 public:
     // Connects to `displayName` (empty: $DISPLAY) and starts the worker.
-    explicit X11KeySender(const std::string& displayName = {});
+    explicit X11KeySender(const std::string& displayName = {},
+                          std::shared_ptr<SentKeys> sentKeys = {});
     ~X11KeySender() override;
     X11KeySender(const X11KeySender&) = delete;
     X11KeySender& operator=(const X11KeySender&) = delete;

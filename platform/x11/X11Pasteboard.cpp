@@ -345,6 +345,11 @@ std::vector<std::string> X11Pasteboard::readFilePaths() {
 }
 
 std::optional<std::string> X11Pasteboard::readString() {
+    const QStringList offered = impl_->formats();
+    if (offered.contains(kUriList) || offered.contains(kGnomeFiles)) {
+        const std::vector<std::string> paths = impl_->filePaths(offered);
+        if (!paths.empty()) return filePathsText(paths);
+    }
     std::optional<std::string> out;
     impl_->guarded([&] {
         const QMimeData* m = impl_->mime();
@@ -407,6 +412,8 @@ bool X11Pasteboard::writeFilePaths(const std::vector<std::string>& paths) {
     for (const auto& p : paths) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(p)));
     auto* content = new QMimeData;
     Impl::addFiles(content, urls);
+    // Without it Qt offers the URIs as the text, and a terminal or a text field gets file://.
+    content->setText(QString::fromStdString(filePathsText(paths)));
     return impl_->write(content);
 }
 
@@ -434,6 +441,14 @@ bool X11Pasteboard::writeGIF(const PasteboardBytes& data, const std::string& fil
     if (!filePath.empty())
         Impl::addFiles(content, {QUrl::fromLocalFile(QString::fromStdString(filePath))});
     return impl_->write(content);
+}
+
+bool X11Pasteboard::writePrimaryString(const std::string& text) {
+    if (!impl_->clipboard || !impl_->clipboard->supportsSelection()) return false;
+    auto* content = new QMimeData;
+    content->setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    impl_->clipboard->setMimeData(content, QClipboard::Selection);
+    return true;
 }
 
 }  // namespace platform::x11

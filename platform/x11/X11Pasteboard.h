@@ -47,6 +47,7 @@ public:
     bool writeFilePaths(const std::vector<std::string>& paths) override;
     bool writeImageFile(const std::string& path) override;
     bool writeGIF(const PasteboardBytes& data, const std::string& filePath) override;
+    bool writePrimaryString(const std::string& text) override;
 
     // Whether the current content's owner was found not answering (see above).
     bool ownerUnresponsive() const;

@@ -73,7 +73,7 @@ struct KeyWorld {
     // The user presses a named key with modifiers held, then lets go of all.
     virtual void press(platform::Key key, platform::Modifiers modifiers) = 0;
     virtual void click(int button) = 0;
-    // A program injects this text with synthetic events.
+    // This program's own key sender injects this text.
     virtual void inject(const std::string& text) = 0;
     // Our own window has the keyboard (true) or another application's (false).
     virtual void focusOwnWindow(bool own) = 0;
@@ -138,7 +138,7 @@ inline void expectKeyMonitorContract(KeyWorld& world) {
         EXPECT_FALSE(got[i].isRepeat);
     }
 
-    // Synthetic input and keys typed into our own windows are not reported; clicks are.
+    // Our own sender's keys and keys typed into our own windows are not reported; clicks are.
     events.clear();
     world.inject("snippet");
     world.focusOwnWindow(true);

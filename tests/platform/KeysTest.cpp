@@ -36,7 +36,8 @@ TEST(Keys, DesignKeyCodesRoundTripAndUnknownCodesNameNoKey) {
                           {Key::keypadEnter, 76},
                           {Key::forwardDelete, 117},
                           {Key::leftArrow, 123},
-                          {Key::upArrow, 126}};
+                          {Key::upArrow, 126},
+                          {Key::insert, 114}};
     for (const Case& c : cases) {
         EXPECT_EQ(macKeyCode(c.key), c.code) << keyName(c.key);
         EXPECT_EQ(keyFromMacKeyCode(c.code), c.key) << c.code;

@@ -49,7 +49,9 @@ inline void expectOwnWritesRoundTrip(platform::Pasteboard& pb, const std::filesy
     ASSERT_TRUE(pb.writeFilePaths({"/tmp/one file.txt", "/tmp/zwei.txt"}));
     EXPECT_EQ(pb.readFilePaths(), (std::vector<std::string>{"/tmp/one file.txt", "/tmp/zwei.txt"}));
     EXPECT_TRUE(listed(pb.types(), Types::fileURL));
-    EXPECT_EQ(pb.readString(), std::nullopt);  // the earlier text is gone
+    // The earlier text is gone; the files' text is their paths, as a terminal should get them.
+    EXPECT_EQ(pb.readString(), "/tmp/one file.txt\n/tmp/zwei.txt");
+    EXPECT_TRUE(listed(pb.types(), Types::string));
 
     ASSERT_TRUE(pb.writeGIF(bytesOf(gif), "/tmp/anim.gif"));
     EXPECT_EQ(pb.readData(Types::gif), bytesOf(gif));

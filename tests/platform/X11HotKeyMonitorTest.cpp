@@ -1,6 +1,7 @@
 // Hot-key grabs and the global key monitor against a real X server: a second client is refused
 // a held combination, presses arrive once, and the monitor sees the user's keys in other
-// windows but neither keys typed into ours nor synthetic ones.
+// windows and the keys other programs inject, but neither keys typed into ours nor those our own
+// key sender injects.
 
 #include <QGuiApplication>
 #include <QRasterWindow>
@@ -244,7 +245,8 @@ protected:
 
     std::unique_ptr<HelperProcess> helper;
     std::uint32_t other = 0;
-    platform::x11::X11KeyMonitor monitor;
+    std::shared_ptr<platform::x11::SentKeys> sentKeys = std::make_shared<platform::x11::SentKeys>();
+    platform::x11::X11KeyMonitor monitor{std::string(), sentKeys};
     std::vector<KeyMonitorEvent> events;
 };
 
@@ -256,8 +258,9 @@ struct X11KeyWorld : contract::KeyWorld {
     testsupport::X11Input& input;
     std::uint32_t other;
     QRasterWindow ours;
-    platform::x11::X11KeyMonitor x11;
-    platform::x11::X11KeySender sender;
+    std::shared_ptr<platform::x11::SentKeys> sentKeys = std::make_shared<platform::x11::SentKeys>();
+    platform::x11::X11KeyMonitor x11{std::string(), sentKeys};
+    platform::x11::X11KeySender sender{std::string(), sentKeys};
     platform::KeyMonitor& monitor() override { return x11; }
     void type(const std::string& text) override {
         for (char c : text) {
@@ -448,17 +451,29 @@ TEST_F(X11KeyMonitorTest, DropsKeysTypedIntoOurOwnWindow) {
     EXPECT_EQ(typed(), "w");
 }
 
-TEST_F(X11KeyMonitorTest, DropsSyntheticKeysOursAndOthers) {
+// Other programs (xdotool, on-screen keyboards, remote desktops) type through XTest's device too:
+// their keys count, before, between and after ours, and ours never do, the lent keycodes of
+// characters the layout lacks and the Delete included.
+TEST_F(X11KeyMonitorTest, DropsOnlyWhatOurOwnSenderInjects) {
     input->injectedTap(input->keycode('x'));
-    platform::x11::X11KeySender sender;
+    platform::x11::X11KeySender sender{std::string(), sentKeys};
     bool sent = false;
-    sender.send({platform::KeyStep::type("snippet ✓"), platform::KeyStep::press(Key::deleteKey)},
+    sender.send({platform::KeyStep::type("snippet xy ✓"), platform::KeyStep::press(Key::deleteKey)},
                 [&] { sent = true; });
+    input->injectedTap(input->keycode('y'));
     ASSERT_TRUE(testsupport::waitUntil([&] { return sent; }, "sent"));
-    input->userTap(input->keycode('y'));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !keyDowns().empty(); }, "!keyDowns().empty()"));
+    input->injectedTap(input->keycode('z'));
+    input->userTap(input->keycode('w'));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return typed().size() >= 4; }, "four keys"));
     settle();
-    EXPECT_EQ(typed(), "y");
+    EXPECT_EQ(typed(), "xyzw");
+
+    // A sender that shares no record with the monitor is just another program.
+    platform::x11::X11KeySender stranger;
+    sent = false;
+    stranger.send({platform::KeyStep::type("ab")}, [&] { sent = true; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sent && typed().size() >= 6; }, "ab"));
+    EXPECT_EQ(typed(), "xyzwab");
 }
 
 TEST_F(X11KeyMonitorTest, DeadKeyComposesWithTheNextKey) {

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,8 @@ TEST_F(X11PasteboardTest, SeesEachForeignChangeOnceAndReadsEachType) {
                  {"x-special/gnome-copied-files", "copy\nfile:///tmp/a%20b.txt"}});
     EXPECT_EQ(pb.readFilePaths(), (std::vector<std::string>{"/tmp/a b.txt", "/tmp/ü.png"}));
     EXPECT_TRUE(contains(pb.types(), Types::fileURL));
+    // As text ("{clipboard}"), the decoded paths, not the URIs Qt would make the text.
+    EXPECT_EQ(pb.readString(), "/tmp/a b.txt\n/tmp/ü.png");
 
     // A password manager's copy carries its marker.
     foreignCopy(pb, {{"text/plain", "hunter2"}, {"x-kde-passwordManagerHint", "secret"}});
@@ -162,6 +165,34 @@ TEST_F(X11PasteboardTest, OwnWritesCountOnceAndReadBack) {
     foreignCopy(pb, {{"text/plain", "after"}});
     EXPECT_EQ(pb.changeCount(), start + 7);
     EXPECT_EQ(pb.readString(), "after");
+}
+
+// What another program (xclip) reads from us, while our event loop serves the selection.
+std::string otherProgramReads(const QString& selection, const QString& target) {
+    QProcess xclip;
+    xclip.start("xclip", {"-o", "-selection", selection, "-t", target});
+    if (!xclip.waitForStarted(5000)) return "(xclip is not installed)";
+    QElapsedTimer timer;
+    timer.start();
+    while (xclip.state() != QProcess::NotRunning && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return xclip.readAllStandardOutput().toStdString();
+}
+
+// A file list pasted as text (a terminal, a text field) is its paths, not file:// URIs; the
+// primary selection carries its own text and leaves the clipboard and its count alone.
+TEST_F(X11PasteboardTest, OtherProgramsReadFilesAsPathsAndThePrimarySelection) {
+    X11Pasteboard pb(kPatient);
+    ASSERT_TRUE(pb.writeFilePaths({"/tmp/a b.txt", "/tmp/\u00fc.png"}));
+    EXPECT_EQ(otherProgramReads("clipboard", "UTF8_STRING"), "/tmp/a b.txt\n/tmp/\u00fc.png");
+    EXPECT_EQ(otherProgramReads("clipboard", "text/uri-list"),
+              "file:///tmp/a%20b.txt\r\nfile:///tmp/%C3%BC.png\r\n");
+
+    const auto count = pb.changeCount();
+    ASSERT_TRUE(pb.writePrimaryString("echo \u2713"));
+    EXPECT_EQ(otherProgramReads("primary", "UTF8_STRING"), "echo \u2713");
+    EXPECT_EQ(pb.changeCount(), count);
+    EXPECT_EQ(pb.readFilePaths(), (std::vector<std::string>{"/tmp/a b.txt", "/tmp/\u00fc.png"}));
 }
 
 TEST_F(X11PasteboardTest, OwnerQuittingEmptiesTheClipboard) {

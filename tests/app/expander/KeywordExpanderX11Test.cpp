@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <QGuiApplication>
+#include <QProcess>
 
 #include "app/expander/KeywordExpander.h"
 #include "base/Clock.h"
@@ -96,8 +97,9 @@ protected:
     std::unique_ptr<core::ClipStore> store;
     std::unique_ptr<testsupport::TextWindow> window;
     std::unique_ptr<testsupport::X11Input> input;
-    platform::x11::X11KeyMonitor monitor;
-    platform::x11::X11KeySender sender;
+    std::shared_ptr<platform::x11::SentKeys> sentKeys = std::make_shared<platform::x11::SentKeys>();
+    platform::x11::X11KeyMonitor monitor{std::string(), sentKeys};
+    platform::x11::X11KeySender sender{std::string(), sentKeys};
     platform::x11::X11Workspace workspace;
     std::unique_ptr<app::KeywordExpander> expander;
     std::vector<std::string> announced;
@@ -146,6 +148,26 @@ TEST_F(KeywordExpanderX11Test, TypedKeywordsExpandInAnotherApplicationsWindow) {
     testsupport::TextWindow::pump(0.3);
     EXPECT_EQ(window->text(), ";sig ");
     EXPECT_EQ(announced.size(), 2u);
+}
+
+// Another program types for the user (xdotool here; on-screen keyboards and remote-desktop
+// servers inject the same way): its keyword expands, and our expansion, typed through the same
+// XTest device, never reaches the buffer, so a snippet whose text ends in its own keyword does not
+// expand again.
+TEST_F(KeywordExpanderX11Test, KeywordTypedByAnotherProgramExpands) {
+    store->createSnippet({.name = "Echo", .text = "see ;ec", .keyword = ";ec"});
+    expander->start();
+    ASSERT_TRUE(monitor.isRunning());
+
+    QProcess xdotool;
+    xdotool.start("xdotool", {"type", "--delay", "30", ";ec"});
+    ASSERT_TRUE(xdotool.waitForStarted(5000)) << "xdotool is not installed";
+    while (xdotool.state() != QProcess::NotRunning) testsupport::TextWindow::pump(0.05);
+    ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+    EXPECT_TRUE(window->waitForText("see ;ec", 10)) << window->lastText();
+    testsupport::TextWindow::pump(0.5);
+    EXPECT_EQ(window->text(), "see ;ec");
+    EXPECT_THAT(announced, ::testing::ElementsAre(";ec"));
 }
 
 }  // namespace

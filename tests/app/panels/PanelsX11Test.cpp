@@ -130,14 +130,17 @@ struct PanelsX11Test : ::testing::Test {
     platform::fake::FakeLoginItems loginItems;
     std::unique_ptr<app::AppSettings> settings;
     platform::x11::X11Pasteboard pasteboard;
-    platform::x11::X11KeySender keys;
+    // The program's own keys (the paste's Ctrl+V) never reach its monitors.
+    std::shared_ptr<platform::x11::SentKeys> sentKeys =
+        std::make_shared<platform::x11::SentKeys>();
+    platform::x11::X11KeySender keys{std::string(), sentKeys};
     platform::x11::X11Workspace workspace;
     platform::x11::QtScheduler scheduler;
     platform::x11::QtMainExecutor mainExecutor;
     platform::x11::AtspiFocusTracker focus{0.25};
     platform::x11::X11HotKeyBackend hotKeys;
-    platform::x11::X11KeyMonitor tapKeys;
-    platform::x11::X11KeyMonitor clickKeys;
+    platform::x11::X11KeyMonitor tapKeys{std::string(), sentKeys};
+    platform::x11::X11KeyMonitor clickKeys{std::string(), sentKeys};
     std::unique_ptr<app::PasteService> paste;
     std::unique_ptr<testsupport::X11Input> input;
 

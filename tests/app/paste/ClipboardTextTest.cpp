@@ -41,6 +41,10 @@ TEST_F(ClipboardTextTest, PlainTextOnlyThroughThePlaceholder) {
     image.data = {{std::string(platform::PasteboardTypes::png), FakePasteboard::bytes("PNG")}};
     pasteboard.simulateForeignWrite(image);
     EXPECT_EQ(core::Placeholders::expand("[{clipboard}]"), "[]");
+
+    // A file copy gives its paths, one a line, never file:// URIs.
+    pasteboard.simulateForeignWrite({.filePaths = {"/tmp/a b.txt", "/tmp/ü.txt"}});
+    EXPECT_EQ(core::Placeholders::expand("[{clipboard}]"), "[/tmp/a b.txt\n/tmp/ü.txt]");
     core::Placeholders::clipboardProvider = nullptr;
     EXPECT_EQ(scheduler.pendingCount(), 0u);  // the main thread reads directly
 }

@@ -130,7 +130,7 @@ TEST_F(PasteFixture, WritesEachKindInItsForm) {
         {"blank lines and a missing file are left out, order kept",
          clip(core::ClipKind::file,
               b + "\n\n" + (folder.path() / "missing").string() + "\n" + a + "\n"),
-         {{b, a}, std::nullopt, {}}},
+         {{b, a}, b + "\n" + a, {}}},  // as text: the paths, one a line
         {"GIF by extension in any case",
          clip(core::ClipKind::image, "", gif),
          {{gif},
@@ -191,13 +191,36 @@ TEST_F(PasteFixture, NothingToWriteLeavesTheClipboardAsItWas) {
 // that stand in when no desktop file is installed. xterm and urxvt were missing, so the terminal
 // copy-key rule never applied to them.
 TEST(PasteServiceTerminals, DebianTerminalsAreKnownByTheIdsTheirDesktopFilesGive) {
-    for (const char* id :
-         {"debian-xterm", "debian-uxterm", "XTerm", "UXTerm", "rxvt-unicode", "URxvt", "st", "St",
-          "org.gnome.Terminal", "org.gnome.Console", "org.kde.konsole", "xfce4-terminal",
-          "mate-terminal", "lxterminal", "qterminal", "qterminal-drop", "terminator",
-          "com.gexperts.Tilix", "kitty", "Alacritty", "sakura", "guake", "tilda",
-          "terminology", "cool-retro-term", "foot", "footclient", "deepin-terminal",
-          "org.kde.yakuake", "xiterm+thai"}) {
+    for (const char* id : {"debian-xterm",
+                           "debian-uxterm",
+                           "XTerm",
+                           "UXTerm",
+                           "rxvt-unicode",
+                           "URxvt",
+                           "st",
+                           "St",
+                           "org.gnome.Terminal",
+                           "org.gnome.Console",
+                           "org.kde.konsole",
+                           "xfce4-terminal",
+                           "mate-terminal",
+                           "lxterminal",
+                           "qterminal",
+                           "qterminal-drop",
+                           "terminator",
+                           "com.gexperts.Tilix",
+                           "kitty",
+                           "Alacritty",
+                           "sakura",
+                           "guake",
+                           "tilda",
+                           "terminology",
+                           "cool-retro-term",
+                           "foot",
+                           "footclient",
+                           "deepin-terminal",
+                           "org.kde.yakuake",
+                           "xiterm+thai"}) {
         EXPECT_TRUE(app::PasteService::isTerminal(platform::RunningApp{.appId = id})) << id;
     }
     for (const char* id : {"firefox-esr", "org.gnome.TextEditor", "", "xterm-like"})
@@ -223,6 +246,43 @@ TEST_F(PasteFixture, PasteKeyFollowsAfterTheDelayWithTheTerminalVariant) {
     EXPECT_EQ(keys.transcript(), (std::vector<std::string>{"press Ctrl+Shift+V"}));
     ASSERT_EQ(workspace.activations().size(), 1u);  // the terminal got the keyboard back first
     EXPECT_EQ(workspace.activations()[0].appId, "org.gnome.Terminal");
+}
+
+// xterm and urxvt bind no key to the clipboard, and Ctrl+V there is the tty's "literal next":
+// they get Shift+Insert with the clip's text also in the primary selection; other terminals
+// keep Ctrl+Shift+V and the primary selection is left alone.
+TEST_F(PasteFixture, EachTerminalGetsItsOwnPasteKey) {
+    struct Case {
+        const char* appId;
+        const char* key;
+        bool ownsPrimary;
+    };
+    int n = 0;
+    for (const Case& c :
+         {Case{"debian-xterm", "press Shift+Insert", true},
+          Case{"URxvt", "press Shift+Insert", true}, Case{"st", "press Ctrl+Shift+V", false},
+          Case{"org.kde.konsole", "press Ctrl+Shift+V", false},
+          Case{"firefox-esr", "press Ctrl+V", false}}) {
+        SCOPED_TRACE(c.appId);
+        const std::string text = "echo " + std::to_string(++n);
+        pasteboard.writePrimaryString("before");
+        keys.clearOutput();
+        workspace.setFrontmost(platform::RunningApp{"App", c.appId, 90, 3});
+        ASSERT_TRUE(service.paste(clip(core::ClipKind::text, text), true));
+        scheduler.advance(1);
+        EXPECT_EQ(keys.transcript(), (std::vector<std::string>{c.key}));
+        EXPECT_EQ(pasteboard.primary(), c.ownsPrimary ? text : "before");
+        EXPECT_EQ(pasteboard.content().text, text);
+    }
+
+    // Nothing the primary selection could carry: no key, so none reaches the shell.
+    keys.clearOutput();
+    workspace.setFrontmost(platform::RunningApp{"XTerm", "XTerm", 91, 4});
+    pasteboard.simulateForeignWrite({.data = {{"public.png", FakePasteboard::bytes("png")}}});
+    service.sendCmdVIfAllowed();
+    scheduler.advance(1);
+    EXPECT_TRUE(keys.output().empty());
+    EXPECT_FALSE(service.isPasting());
 }
 
 TEST_F(PasteFixture, WithoutSyntheticInputItAsksAndExplains) {

@@ -1,11 +1,17 @@
-// A text clip pasted through the real clipboard and XTest lands in another process's window.
+// A text clip pasted through the real clipboard and XTest lands in another process's window, and
+// in the terminals people run (xterm, st), with each terminal's own paste key.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "app/paste/PasteService.h"
 #include "platform/x11/QtScheduler.h"
@@ -59,8 +65,9 @@ TEST(PasteX11, ATextClipLandsInTheOtherApplication) {
     auto front = workspace.frontmostApp();
     ASSERT_TRUE(front && front->pid == target.processId());
 
-    for (const std::string& text : {std::string("Hello from the stack"),
-                                   std::string("h\u00e9llo w\u00f6rld \u2713 \u65e5\u672c\U0001F308\nline two")}) {
+    for (const std::string& text :
+         {std::string("Hello from the stack"),
+          std::string("h\u00e9llo w\u00f6rld \u2713 \u65e5\u672c\U0001F308\nline two")}) {
         core::ClipItem clip;
         clip.id = 1;
         clip.text = text;
@@ -77,6 +84,94 @@ TEST(PasteX11, ATextClipLandsInTheOtherApplication) {
     }
     target.kill();
     target.waitForFinished(2000);
+}
+
+// Runs the event loop until `done` holds or `ms` pass.
+bool pumpUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+std::string fileText(const QString& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// A real terminal runs `cat` into a file: the clip pasted into it, then a Return the user types,
+// leave exactly the clip's line there. With Ctrl+V, xterm's tty took the Return as a literal ^M
+// and nothing arrived; a stray key would show in the file.
+TEST(PasteX11, ATextClipLandsInRealTerminals) {
+    if (!gEnv->display->ok()) GTEST_SKIP() << gEnv->display->error();
+    platform::x11::X11Pasteboard pasteboard;
+    platform::x11::X11KeySender keys;
+    platform::x11::X11Workspace workspace;
+    platform::x11::QtScheduler scheduler;
+    app::PasteService service(pasteboard, keys, workspace, scheduler);
+    ASSERT_TRUE(keys.isTrusted());
+
+    struct Terminal {
+        QString program;
+        QStringList options;
+    };
+    for (const Terminal& terminal : {Terminal{"xterm", {"-u8"}}, Terminal{"st", {}}}) {
+        SCOPED_TRACE(terminal.program.toStdString());
+        ASSERT_FALSE(QStandardPaths::findExecutable(terminal.program).isEmpty())
+            << terminal.program.toStdString() << " is not installed (scripts/install-deps.sh)";
+        QTemporaryDir dir;
+        const QString out = dir.filePath("typed");
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LC_ALL", "C.UTF-8");
+        process.setProcessEnvironment(environment);
+        // The shell's stty line tells us the tty is set up and cat is about to read.
+        process.start(
+            terminal.program,
+            terminal.options +
+                QStringList{"-e", "sh", "-c", "stty -echo; : > \"$0\"; exec cat >> \"$0\"", out});
+        ASSERT_TRUE(process.waitForStarted(5000));
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                auto app = workspace.frontmostApp();
+                return app && app->pid == process.processId() && QFile::exists(out);
+            },
+            30000))
+            << "the terminal did not come to the front";
+        const auto front = workspace.frontmostApp();
+        EXPECT_TRUE(app::PasteService::isTerminal(front)) << front->appId;
+        pumpUntil([] { return false; }, 300);  // cat is reading
+
+        // A text clip, then a file clip, which a terminal gets as its path.
+        const QString file = dir.filePath("a b.txt");
+        QFile(file).open(QIODevice::WriteOnly);
+        std::string expected;
+        for (const auto& [kind, text] :
+             {std::pair{core::ClipKind::text, std::string("echo 'h\u00e9llo' \u2713 $HOME")},
+              std::pair{core::ClipKind::file, file.toStdString()}}) {
+            core::ClipItem clip;
+            clip.id = 1;
+            clip.kind = kind;
+            clip.text = text;
+            ASSERT_TRUE(service.paste(clip, true));
+            ASSERT_TRUE(pumpUntil([&] { return !service.isPasting(); }, 10000));
+            bool sent = false;
+            keys.send({platform::KeyStep::press(platform::Key::returnKey)}, [&] { sent = true; });
+            expected += text + "\n";
+            EXPECT_TRUE(pumpUntil([&] { return sent && fileText(out) == expected; }, 10000))
+                << "the terminal got \"" << fileText(out) << "\"";
+        }
+        process.terminate();
+        process.waitForFinished(3000);
+        if (process.state() != QProcess::NotRunning) process.kill();
+        process.waitForFinished(2000);
+    }
 }
 
 }  // namespace

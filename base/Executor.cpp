@@ -18,7 +18,9 @@ Executor& Executor::main() {
     return installed ? *installed : inlineExecutor();
 }
 
-void Executor::setMain(Executor* executor) { gMain.store(executor, std::memory_order_release); }
+void Executor::setMain(Executor* executor) {
+    gMain.store(executor, std::memory_order_release);
+}
 
 void ManualExecutor::execute(std::function<void()> work) {
     std::lock_guard lock(mutex_);

@@ -106,7 +106,9 @@ Regex::~Regex() = default;
 Regex::Regex(Regex&&) noexcept = default;
 Regex& Regex::operator=(Regex&&) noexcept = default;
 
-bool Regex::valid() const { return impl_ && impl_->pattern; }
+bool Regex::valid() const {
+    return impl_ && impl_->pattern;
+}
 
 const std::string& Regex::error() const {
     static const std::string kMovedFrom = "moved-from regex";

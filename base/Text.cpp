@@ -18,7 +18,9 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-const uint8_t* bytesOf(std::string_view s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+const uint8_t* bytesOf(std::string_view s) {
+    return reinterpret_cast<const uint8_t*>(s.data());
+}
 
 // Decodes the code point at s[i] and advances i. Ill-formed sequences decode as U+FFFD, each
 // maximal ill-formed subpart once, which is ICU's (and the W3C's) replacement practice.
@@ -49,8 +51,7 @@ void appendCodePoint(std::string& out, char32_t c) {
 
 // ICU's UTF-8 entry points take int32_t lengths; inputs here are clip-sized, far below 2 GiB.
 icu::UnicodeString toUnicode(std::string_view s) {
-    return icu::UnicodeString::fromUTF8(
-        icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
 }
 
 std::string toUtf8(const icu::UnicodeString& u) {

@@ -40,15 +40,23 @@ int hexValue(char c) {
     return -1;
 }
 
-bool isDashPosition(std::size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
+bool isDashPosition(std::size_t i) {
+    return i == 8 || i == 13 || i == 18 || i == 23;
+}
 
-bool isLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+bool isLowerHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
 
 }  // namespace
 
-std::string newUuid() { return formatUuid(randomV4(), false); }
+std::string newUuid() {
+    return formatUuid(randomV4(), false);
+}
 
-std::string newUuidUpper() { return formatUuid(randomV4(), true); }
+std::string newUuidUpper() {
+    return formatUuid(randomV4(), true);
+}
 
 std::string formatUuid(const UuidBytes& bytes, bool upperCase) {
     const char* digits = upperCase ? "0123456789ABCDEF" : "0123456789abcdef";

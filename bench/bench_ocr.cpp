@@ -41,9 +41,10 @@ std::string screenshotPath() {
         };
         for (int line = 0; line < 40; ++line)
             painter.drawText(240, 120 + line * 21, sentences[line % 4]);
-        const ZXing::BitMatrix matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
-                                            .setMargin(2)
-                                            .encode(std::string("https://example.org/ticket/4410"), 180, 180);
+        const ZXing::BitMatrix matrix =
+            ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
+                .setMargin(2)
+                .encode(std::string("https://example.org/ticket/4410"), 180, 180);
         for (int y = 0; y < matrix.height(); ++y)
             for (int x = 0; x < matrix.width(); ++x)
                 if (matrix.get(x, y)) image.setPixel(1600 + x, 100 + y, qRgb(0, 0, 0));

@@ -8,7 +8,8 @@
 namespace {
 
 std::string paragraph() {
-    return "  Meeting notes: caf\u00e9 at 10:30, r\u00e9sum\u00e9 attached; \u65e5\u672c\u8a9e\u306e"
+    return "  Meeting notes: caf\u00e9 at 10:30, r\u00e9sum\u00e9 attached; "
+           "\u65e5\u672c\u8a9e\u306e"
            "\u30c6\u30ad\u30b9\u30c8 and a flag \U0001F3F3\uFE0F\u200D\U0001F308 \u2014 see "
            "https://example.org/path?q=1   \n";
 }
@@ -34,7 +35,8 @@ BENCHMARK(BM_ToLower)->Arg(128)->Arg(10'000);
 
 void BM_ContainsCanonical(benchmark::State& state) {
     std::string haystack = longText(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(base::text::containsCanonical(haystack, "cafe\u0301 at 11"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(base::text::containsCanonical(haystack, "cafe\u0301 at 11"));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(haystack.size()));
 }
 BENCHMARK(BM_ContainsCanonical)->Arg(128)->Arg(10'000);

@@ -9,10 +9,14 @@ namespace core {
 
 std::string_view rawValue(ClipKind kind) {
     switch (kind) {
-        case ClipKind::text: return "text";
-        case ClipKind::image: return "image";
-        case ClipKind::ocr: return "ocr";
-        case ClipKind::file: return "file";
+        case ClipKind::text:
+            return "text";
+        case ClipKind::image:
+            return "image";
+        case ClipKind::ocr:
+            return "ocr";
+        case ClipKind::file:
+            return "file";
     }
     return "text";
 }

@@ -113,7 +113,9 @@ icu::Locale userLocale() {
 
 }  // namespace
 
-std::string Placeholders::userLocaleId() { return userLocale().getName(); }
+std::string Placeholders::userLocaleId() {
+    return userLocale().getName();
+}
 
 namespace {
 

@@ -24,7 +24,9 @@ namespace {
 
 // The locale the placeholder engine formats dates in, so that the year compared below is
 // counted in the calendar that "yyyy" is written in.
-icu::Locale dateLocale() { return icu::Locale(Placeholders::userLocaleId().c_str()); }
+icu::Locale dateLocale() {
+    return icu::Locale(Placeholders::userLocaleId().c_str());
+}
 
 // The year of `now` in the user's calendar and time zone; 0 when ICU cannot build a calendar.
 int currentYear(double now) {

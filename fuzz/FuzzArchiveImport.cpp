@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (before.count(name)) continue;
         fuzzing::check(name.rfind("store/", 0) == 0, "import writes only into the store's folder");
     }
-    fuzzing::check(filesUnder(archive) == std::set<std::string>{"images", "images/a.png",
-                                                                "manifest.json"},
-                   "the archive is left as it was");
+    fuzzing::check(
+        filesUnder(archive) == std::set<std::string>{"images", "images/a.png", "manifest.json"},
+        "the archive is left as it was");
     return 0;
 }

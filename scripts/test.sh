@@ -7,8 +7,10 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
-# The tree keeps to its layer table (ARCHITECTURE.md) before anything is built.
+# The tree keeps to its layer table (ARCHITECTURE.md) and to the committed .clang-format before
+# anything is built.
 python3 scripts/check-layers.py
+bash scripts/check-format.sh
 
 jobs=$(nproc)
 cmake --preset default >/dev/null

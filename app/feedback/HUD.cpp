@@ -71,6 +71,8 @@ void HUD::install(platform::Scheduler* scheduler, HudPresenter* presenter) {
     s.shown = 0;
 }
 
-bool HUD::isShowing() { return state().shown != 0; }
+bool HUD::isShowing() {
+    return state().shown != 0;
+}
 
 }  // namespace app

@@ -23,8 +23,12 @@ constexpr double kPaddingY = 12;
 constexpr double kCornerRadius = 12;
 constexpr double kBackgroundOpacity = 0.78;
 
-QFont lineFont() { return kit::font(kFontPoints, kit::Weight::Medium); }
-double symbolSize() { return kit::symbols::sizeForFont(kFontPoints); }
+QFont lineFont() {
+    return kit::font(kFontPoints, kit::Weight::Medium);
+}
+double symbolSize() {
+    return kit::symbols::sizeForFont(kFontPoints);
+}
 
 }  // namespace
 
@@ -39,7 +43,8 @@ QSize HudLine::sizeHint() const {
     const bool hasSymbol = kit::symbols::isKnown(symbol_);
     double width = kPaddingX * 2 + metrics.horizontalAdvance(message_);
     if (hasSymbol) width += symbolSize() + kSpacing;
-    const double height = kPaddingY * 2 + std::max(metrics.height(), hasSymbol ? symbolSize() : 0.0);
+    const double height =
+        kPaddingY * 2 + std::max(metrics.height(), hasSymbol ? symbolSize() : 0.0);
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
 }
 
@@ -65,7 +70,9 @@ void HudLine::paintEvent(QPaintEvent*) {
     painter.drawText(QRectF(x, 0, width, bounds.height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
 }
 
-HudWindowPresenter::~HudWindowPresenter() { dismiss(); }
+HudWindowPresenter::~HudWindowPresenter() {
+    dismiss();
+}
 
 void HudWindowPresenter::present(const std::string& message, const std::string& symbol) {
     dismiss();  // the line shown goes at once, without a fade
@@ -101,7 +108,8 @@ void HudWindowPresenter::fadeOut(double seconds, std::function<void()> done) {
     animation->setDuration(static_cast<int>(seconds * 1000));
     QObject::connect(animation, &QVariantAnimation::valueChanged, panel,
                      [panel](const QVariant& value) { panel->setWindowOpacity(value.toDouble()); });
-    QObject::connect(animation, &QVariantAnimation::finished, panel, [done = std::move(done)] { done(); });
+    QObject::connect(animation, &QVariantAnimation::finished, panel,
+                     [done = std::move(done)] { done(); });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

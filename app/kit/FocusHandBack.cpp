@@ -45,8 +45,8 @@ bool FocusHandBack::restore(const QWidget* self) {
     own_ = nullptr;
     app_.reset();
 
-    const bool ours = workspace_ ? workspace_->thisProgramIsActive()
-                                 : QApplication::activeWindow() != nullptr;
+    const bool ours =
+        workspace_ ? workspace_->thisProgramIsActive() : QApplication::activeWindow() != nullptr;
     if (ours) {
         // Another window of ours has the focus now: leave it there.
         QWidget* active = activeOwn();

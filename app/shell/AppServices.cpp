@@ -158,9 +158,8 @@ void AppServices::startDesktop(const std::string& recognizerProgram) {
     // existed (the store opens first); once the HUD can show it, the user sees it too, instead
     // of what would look like an empty history.
     if (const std::optional<std::string> problem = store_.openProblem()) {
-        scheduler_->postAfter(1.0, [text = *problem] {
-            HUD::show(text, "exclamationmark.triangle.fill");
-        });
+        scheduler_->postAfter(
+            1.0, [text = *problem] { HUD::show(text, "exclamationmark.triangle.fill"); });
     }
     toast_ = std::make_unique<CaptureToast>(*scheduler_);
     CaptureToast::install(toast_.get());

@@ -123,7 +123,8 @@ std::string FakeTextField::typedForm(const std::string& text) {
 
 void FakeTextField::insert(const std::string& text) {
     for (std::string& cluster : base::text::graphemes(text)) {
-        clusters_.insert(clusters_.begin() + static_cast<std::ptrdiff_t>(caret_), std::move(cluster));
+        clusters_.insert(clusters_.begin() + static_cast<std::ptrdiff_t>(caret_),
+                         std::move(cluster));
         ++caret_;
     }
 }
@@ -141,7 +142,8 @@ void FakeTextField::press(Key key) {
             insert(" ");
             break;
         case Key::deleteKey:
-            if (caret_ > 0) clusters_.erase(clusters_.begin() + static_cast<std::ptrdiff_t>(--caret_));
+            if (caret_ > 0)
+                clusters_.erase(clusters_.begin() + static_cast<std::ptrdiff_t>(--caret_));
             break;
         case Key::forwardDelete:
             if (caret_ < clusters_.size())

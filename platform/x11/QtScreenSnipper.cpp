@@ -40,8 +40,8 @@ public:
     SnipWindow(QtScreenSnipper* owner, QScreen* screen, QPixmap grab)
         : owner_(owner), grab_(std::move(grab)) {
         setScreen(screen);
-        setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint |
-                 Qt::Tool);
+        setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                 Qt::X11BypassWindowManagerHint | Qt::Tool);
         setGeometry(screen->geometry());
         setCursor(Qt::CrossCursor);
     }
@@ -50,8 +50,9 @@ public:
     // The selection between the press and the pointer, in this screen's logical coordinates: a
     // drag from x = 10 to x = 30 selects 20 pixels.
     QRect selection() const {
-        return QRect(QPoint(std::min(anchor_.x(), current_.x()), std::min(anchor_.y(), current_.y())),
-                     QSize(std::abs(current_.x() - anchor_.x()), std::abs(current_.y() - anchor_.y())));
+        return QRect(
+            QPoint(std::min(anchor_.x(), current_.x()), std::min(anchor_.y(), current_.y())),
+            QSize(std::abs(current_.x() - anchor_.x()), std::abs(current_.y() - anchor_.y())));
     }
     const QPixmap& grab() const { return grab_; }
 
@@ -76,7 +77,8 @@ protected:
             font.setPixelSize(12);
             painter.setFont(font);
             const QRect text = painter.fontMetrics().boundingRect(label).adjusted(-6, -3, 6, 3);
-            QRect box(chosen.right() - text.width(), chosen.bottom() + 6, text.width(), text.height());
+            QRect box(chosen.right() - text.width(), chosen.bottom() + 6, text.width(),
+                      text.height());
             if (box.bottom() > height()) box.moveBottom(chosen.top() - 6);
             painter.fillRect(box, QColor(0, 0, 0, 170));
             painter.setPen(Qt::white);
@@ -122,7 +124,9 @@ private:
 
 QtScreenSnipper::QtScreenSnipper() = default;
 
-QtScreenSnipper::~QtScreenSnipper() { windows_.clear(); }
+QtScreenSnipper::~QtScreenSnipper() {
+    windows_.clear();
+}
 
 bool QtScreenSnipper::begin(const std::string& destination, Finished finished) {
     if (active_ || !qGuiApp) return false;
@@ -158,7 +162,8 @@ void QtScreenSnipper::finish(SnipWindow* window, const QRect* selection) {
         const double ratio = grab.devicePixelRatio();
         const QRect pixels(qRound(selection->x() * ratio), qRound(selection->y() * ratio),
                            qRound(selection->width() * ratio), qRound(selection->height() * ratio));
-        const QImage crop = grab.copy(pixels.intersected(QRect(QPoint(0, 0), grab.size()))).toImage();
+        const QImage crop =
+            grab.copy(pixels.intersected(QRect(QPoint(0, 0), grab.size()))).toImage();
         saved = !crop.isNull() && savePrivately(crop, destination_);
     }
     Finished finished = std::move(finished_);

@@ -69,7 +69,8 @@ std::vector<std::string> readBarcodes(QImage& gray) {
                                   .adjusted(-margin, -margin, margin, margin)
                                   .intersected(gray.rect());
             for (int y = box.top(); y <= box.bottom(); ++y)
-                std::memset(gray.scanLine(y) + box.left(), 0xff, static_cast<std::size_t>(box.width()));
+                std::memset(gray.scanLine(y) + box.left(), 0xff,
+                            static_cast<std::size_t>(box.width()));
         }
     }
     return payloads;
@@ -119,7 +120,8 @@ RecognizedText TesseractRecognizer::recognize(const std::string& imagePath) {
             const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
             for (int x = 0; x < flat.width(); ++x) {
                 const int a = qAlpha(in[x]);
-                out[x] = qRgb(qRed(in[x]) + (255 - a), qGreen(in[x]) + (255 - a), qBlue(in[x]) + (255 - a));
+                out[x] = qRgb(qRed(in[x]) + (255 - a), qGreen(in[x]) + (255 - a),
+                              qBlue(in[x]) + (255 - a));
             }
         }
         image = flat;
@@ -130,6 +132,8 @@ RecognizedText TesseractRecognizer::recognize(const std::string& imagePath) {
     return result;
 }
 
-bool TesseractRecognizer::available() { return engine() != nullptr; }
+bool TesseractRecognizer::available() {
+    return engine() != nullptr;
+}
 
 }  // namespace platform::x11

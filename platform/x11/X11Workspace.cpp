@@ -13,8 +13,8 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QUrl>
 #include <QSocketNotifier>
+#include <QUrl>
 
 #include <xcb/xcb.h>
 

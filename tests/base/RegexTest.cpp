@@ -41,22 +41,21 @@ TEST_P(RegexMatchTest, FullAndPartialMatch) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RegexMatchTest,
-    testing::Values(
-        MatchCase{"Literal", "abc", Regex::kNone, "abc", true, true},
-        MatchCase{"PartialOnly", "b", Regex::kNone, "abc", false, true},
-        MatchCase{"NoMatch", "z", Regex::kNone, "abc", false, false},
-        MatchCase{"CaseSensitiveByDefault", "ABC", Regex::kNone, "abc", false, false},
-        MatchCase{"CaseInsensitive", "ABC", Regex::kCaseInsensitive, "abc", true, true},
-        MatchCase{"CaseInsensitiveUnicode", "STRASSE", Regex::kCaseInsensitive, "straße", true,
-                  true},
-        MatchCase{"DotStopsAtNewline", "a.b", Regex::kNone, "a\nb", false, false},
-        MatchCase{"DotAll", "a.b", Regex::kDotAll, "a\nb", true, true},
-        MatchCase{"AnchorsWholeInput", "^b$", Regex::kNone, "a\nb\nc", false, false},
-        MatchCase{"MultilineAnchors", "^b$", Regex::kMultiline, "a\nb\nc", false, true},
-        // ICU's $ also matches before a final line break.
-        MatchCase{"DollarBeforeFinalBreak", "a$", Regex::kNone, "a\n", false, true},
-        MatchCase{"UnicodeProperty", "\\p{L}+", Regex::kNone, "日本語", true, true},
-        MatchCase{"DotIsOneCodePoint", "^.$", Regex::kNone, "\U0001F600", true, true}),
+    testing::Values(MatchCase{"Literal", "abc", Regex::kNone, "abc", true, true},
+                    MatchCase{"PartialOnly", "b", Regex::kNone, "abc", false, true},
+                    MatchCase{"NoMatch", "z", Regex::kNone, "abc", false, false},
+                    MatchCase{"CaseSensitiveByDefault", "ABC", Regex::kNone, "abc", false, false},
+                    MatchCase{"CaseInsensitive", "ABC", Regex::kCaseInsensitive, "abc", true, true},
+                    MatchCase{"CaseInsensitiveUnicode", "STRASSE", Regex::kCaseInsensitive,
+                              "straße", true, true},
+                    MatchCase{"DotStopsAtNewline", "a.b", Regex::kNone, "a\nb", false, false},
+                    MatchCase{"DotAll", "a.b", Regex::kDotAll, "a\nb", true, true},
+                    MatchCase{"AnchorsWholeInput", "^b$", Regex::kNone, "a\nb\nc", false, false},
+                    MatchCase{"MultilineAnchors", "^b$", Regex::kMultiline, "a\nb\nc", false, true},
+                    // ICU's $ also matches before a final line break.
+                    MatchCase{"DollarBeforeFinalBreak", "a$", Regex::kNone, "a\n", false, true},
+                    MatchCase{"UnicodeProperty", "\\p{L}+", Regex::kNone, "日本語", true, true},
+                    MatchCase{"DotIsOneCodePoint", "^.$", Regex::kNone, "\U0001F600", true, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Regex, OffsetsAreUtf8Bytes) {
@@ -78,7 +77,9 @@ TEST(Regex, OffsetsAreUtf8Bytes) {
 
 TEST(Regex, InvalidBytesKeepTheirOffsets) {
     Regex regex("b");
-    const std::string text = "a\xFF\xFE" "b";
+    const std::string text =
+        "a\xFF\xFE"
+        "b";
     auto match = regex.firstMatch(text);
     ASSERT_TRUE(match.has_value());
     EXPECT_EQ(match->begin(), 3u);
@@ -114,8 +115,8 @@ TEST(Regex, SharedAcrossThreads) {
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([t, &hits] {
             for (int i = 0; i < 500; ++i) {
-                std::string text = "x " + std::string(t % 2 ? "日本" : "abc") + "-" +
-                                   std::to_string(i) + " y";
+                std::string text =
+                    "x " + std::string(t % 2 ? "日本" : "abc") + "-" + std::to_string(i) + " y";
                 auto match = regex.firstMatch(text);
                 if (match && match->groups[2].text == std::to_string(i)) ++hits[t];
             }

@@ -59,7 +59,8 @@ TEST(Uuid, ParseAndIdentityShapes) {
     const Case cases[] = {
         {"123e4567-e89b-42d3-a456-426614174000", true, true},
         {"123E4567-E89B-42D3-A456-426614174000", true, false},
-        {"123e4567e89b42d3a456426614174000", false, true},  // 32 hex digits: an identity, not a UUID text
+        {"123e4567e89b42d3a456426614174000", false,
+         true},  // 32 hex digits: an identity, not a UUID text
         {"123e4567-e89b-42d3-a456-42661417400", false, false},
         {"123e4567-e89b-42d3-a456-4266141740000", false, false},
         {"123e4567+e89b-42d3-a456-426614174000", false, false},
@@ -124,8 +125,10 @@ TEST(NotificationCenter, DeliversByNameAndSenderInlineOrQueued) {
     int a = 0, b = 0;
     std::vector<std::string> queued;
     int senderA = 0, senderB = 0;
-    auto t1 = center.addObserver("Changed", nullptr, nullptr, [&](const base::Notification&) { ++a; });
-    auto t2 = center.addObserver("Changed", &senderA, nullptr, [&](const base::Notification&) { ++b; });
+    auto t1 =
+        center.addObserver("Changed", nullptr, nullptr, [&](const base::Notification&) { ++a; });
+    auto t2 =
+        center.addObserver("Changed", &senderA, nullptr, [&](const base::Notification&) { ++b; });
     auto t3 = center.addObserver("Changed", nullptr, &mainQueue, [&](const base::Notification& n) {
         const std::string* who = n.string("who");
         queued.push_back(who ? *who : "?");
@@ -178,7 +181,8 @@ TEST(NotificationCenter, ConcurrentPostsWhileObserversComeAndGo) {
         });
     std::thread churn([&] {
         while (!stop.load()) {
-            auto token = center.addObserver("Tick", nullptr, nullptr, [](const base::Notification&) {});
+            auto token =
+                center.addObserver("Tick", nullptr, nullptr, [](const base::Notification&) {});
             center.removeObserver(token);
         }
     });

@@ -23,8 +23,7 @@ TEST_P(TrimTest, TrimsTheRightCharacterSet) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TrimTest,
-    testing::Values(TrimCase{"Empty", "", "", ""},
-                    TrimCase{"OnlySpaces", "   ", "", ""},
+    testing::Values(TrimCase{"Empty", "", "", ""}, TrimCase{"OnlySpaces", "   ", "", ""},
                     TrimCase{"InnerSpaceKept", "  a b  ", "a b", "a b"},
                     TrimCase{"LineBreaksOnlyWhitespace", "\n\ta\r\n", "a", "\n\ta\r\n"},
                     TrimCase{"TabAndSpaces", "\t a \t", "a", "a"},
@@ -107,8 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ContainsCase{"BaseLetterIsNotTheAccentedOne", "caf\u00E9", "cafe", false},
                     ContainsCase{"BaseLetterBeforeCombiningMark", "cafe\u0301", "cafe", false},
                     ContainsCase{"FamilyMemberNotInFamily",
-                                 "\U0001F468\u200D\U0001F469\u200D\U0001F467", "\U0001F468",
-                                 false},
+                                 "\U0001F468\u200D\U0001F469\u200D\U0001F467", "\U0001F468", false},
                     ContainsCase{"LaterOccurrenceOnBoundary", "e\u0301 e", "e", true}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -138,7 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
                     GraphemeCase{"FlagPair", "\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7", 2},
                     GraphemeCase{"SkinTone", "\U0001F44D\U0001F3FD!", 2},
                     GraphemeCase{"CrLf", "a\r\nb", 3}, GraphemeCase{"Hangul", "\u1100\u1161", 1},
-                    GraphemeCase{"InvalidByteIsOne", "a\xFF" "b", 3}),
+                    GraphemeCase{"InvalidByteIsOne",
+                                 "a\xFF"
+                                 "b",
+                                 3}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(TextGraphemes, TruncateKeepsWholeClusters) {
@@ -206,24 +207,31 @@ TEST_P(Utf8Test, ValidatesAndRepairs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Utf8Test,
-    testing::Values(
-        Utf8Case{"Ascii", "abc", true, "abc"},
-        Utf8Case{"FourByte", "\U0001F600", true, "\U0001F600"},
-        Utf8Case{"EmbeddedNul", std::string("a\0b", 3), true, std::string("a\0b", 3)},
-        Utf8Case{"LoneContinuation", "a\x80" "b", false, "a\uFFFD" "b"},
-        Utf8Case{"TruncatedSequence", "x\xE2\x82", false, "x\uFFFD"},
-        Utf8Case{"OverlongSlash", "\xC0\xAF", false, "\uFFFD\uFFFD"},
-        Utf8Case{"EncodedSurrogate", "\xED\xA0\x80", false, "\uFFFD\uFFFD\uFFFD"},
-        Utf8Case{"BeyondMaxCodePoint", "\xF4\x90\x80\x80", false, "\uFFFD\uFFFD\uFFFD\uFFFD"},
-        Utf8Case{"InvalidLeadFF", "\xFF", false, "\uFFFD"},
-        Utf8Case{"ValidAfterInvalid", "\xFE\u00E9", false, "\uFFFD\u00E9"}),
+    testing::Values(Utf8Case{"Ascii", "abc", true, "abc"},
+                    Utf8Case{"FourByte", "\U0001F600", true, "\U0001F600"},
+                    Utf8Case{"EmbeddedNul", std::string("a\0b", 3), true, std::string("a\0b", 3)},
+                    Utf8Case{"LoneContinuation",
+                             "a\x80"
+                             "b",
+                             false,
+                             "a\uFFFD"
+                             "b"},
+                    Utf8Case{"TruncatedSequence", "x\xE2\x82", false, "x\uFFFD"},
+                    Utf8Case{"OverlongSlash", "\xC0\xAF", false, "\uFFFD\uFFFD"},
+                    Utf8Case{"EncodedSurrogate", "\xED\xA0\x80", false, "\uFFFD\uFFFD\uFFFD"},
+                    Utf8Case{"BeyondMaxCodePoint", "\xF4\x90\x80\x80", false,
+                             "\uFFFD\uFFFD\uFFFD\uFFFD"},
+                    Utf8Case{"InvalidLeadFF", "\xFF", false, "\uFFFD"},
+                    Utf8Case{"ValidAfterInvalid", "\xFE\u00E9", false, "\uFFFD\u00E9"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(TextCodePoints, RoundTripAndReplacement) {
     const std::string s = "a\u00E9\u65E5\U0001F600";
     EXPECT_EQ(toCodePoints(s), (std::u32string{U'a', U'\u00E9', U'\u65E5', U'\U0001F600'}));
     EXPECT_EQ(fromCodePoints(toCodePoints(s)), s);
-    EXPECT_EQ(toCodePoints("\xFF" "a"), (std::u32string{0xFFFD, U'a'}));
+    EXPECT_EQ(toCodePoints("\xFF"
+                           "a"),
+              (std::u32string{0xFFFD, U'a'}));
     EXPECT_EQ(fromCodePoint(0xD800), "\uFFFD");
     EXPECT_EQ(fromCodePoint(0x110000), "\uFFFD");
     EXPECT_EQ(fromCodePoint(U'\u20AC'), "\u20AC");

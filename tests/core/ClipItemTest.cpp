@@ -44,9 +44,9 @@ TEST(ClipItemTest, Preview) {
 
 TEST(ClipItemTest, HexColor) {
     const std::pair<std::string, std::optional<std::string>> cases[] = {
-        {" #FfA \n", "#FfA"},     {"#A1B2C3", "#A1B2C3"}, {"#ffff", std::nullopt},
+        {" #FfA \n", "#FfA"},      {"#A1B2C3", "#A1B2C3"},   {"#ffff", std::nullopt},
         {"#12345g", std::nullopt}, {"FFFFFF", std::nullopt}, {"# fff", std::nullopt},
-        {"#fff\nx", std::nullopt}, {"", std::nullopt},      {"#abc\n", "#abc"},
+        {"#fff\nx", std::nullopt}, {"", std::nullopt},       {"#abc\n", "#abc"},
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(clip(ClipKind::text, text).hexColor(), expected) << text;

@@ -61,15 +61,17 @@ TEST_F(OcrFixture, PrintedTextAtTwoSizes) {
                                       "text" + std::to_string(pixels) + ".png");
         const auto found = recognizer.recognize(path);
         EXPECT_TRUE(found.barcodes.empty());
-        EXPECT_EQ(found.lines, (std::vector<std::string>{"The quick brown fox", "jumps over 12 lazy dogs"}))
+        EXPECT_EQ(found.lines,
+                  (std::vector<std::string>{"The quick brown fox", "jumps over 12 lazy dogs"}))
             << "at " << pixels << " px";
     }
 }
 
 TEST_F(OcrFixture, AQrCodeComesWithItsPayloadAndTheCaption) {
     const std::string payload = "https://example.org/r?id=42&q=caf\u00e9";
-    const ZXing::BitMatrix matrix =
-        ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(2).encode(payload, 220, 220);
+    const ZXing::BitMatrix matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
+                                        .setMargin(2)
+                                        .encode(payload, 220, 220);
     QImage image(640, 260, QImage::Format_RGB32);
     image.fill(Qt::white);
     for (int y = 0; y < matrix.height(); ++y)

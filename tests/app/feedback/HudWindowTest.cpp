@@ -75,9 +75,11 @@ TEST(HudWindowGallery, RendersTheLineInBothAppearances) {
         image.fill(backdrop);
         QPainter painter(&image);
         int y = 20;
-        for (auto [text, symbol] : {std::pair{"Copied \u2014 press Ctrl+V (grant Accessibility to auto-paste)", "hand.raised"},
-                                    std::pair{"Pasted \u2014 2 left in stack", "square.stack.3d.up"},
-                                    std::pair{"Original file no longer exists", "questionmark.folder"}}) {
+        for (auto [text, symbol] :
+             {std::pair{"Copied \u2014 press Ctrl+V (grant Accessibility to auto-paste)",
+                        "hand.raised"},
+              std::pair{"Pasted \u2014 2 left in stack", "square.stack.3d.up"},
+              std::pair{"Original file no longer exists", "questionmark.folder"}}) {
             app::HudLine line(QString::fromUtf8(text), symbol);
             line.resize(line.sizeHint());
             const QPixmap grabbed = line.grab();

@@ -131,8 +131,7 @@ struct PanelsX11Test : ::testing::Test {
     std::unique_ptr<app::AppSettings> settings;
     platform::x11::X11Pasteboard pasteboard;
     // The program's own keys (the paste's Ctrl+V) never reach its monitors.
-    std::shared_ptr<platform::x11::SentKeys> sentKeys =
-        std::make_shared<platform::x11::SentKeys>();
+    std::shared_ptr<platform::x11::SentKeys> sentKeys = std::make_shared<platform::x11::SentKeys>();
     platform::x11::X11KeySender keys{std::string(), sentKeys};
     platform::x11::X11Workspace workspace;
     platform::x11::QtScheduler scheduler;

@@ -15,10 +15,10 @@
 #include "app/settings/TourEvents.h"
 #include "app/tour/Onboarding.h"
 #include "app/tour/TourView.h"
-#include "tests/support/Gallery.h"
-#include "tests/support/QtEnvironment.h"
 #include "tests/app/support/RecordingHud.h"
 #include "tests/app/tour/TourFixture.h"
+#include "tests/support/Gallery.h"
+#include "tests/support/QtEnvironment.h"
 
 namespace app {
 namespace {

@@ -744,11 +744,13 @@ std::optional<ClipItem> ClipStore::insert(const std::string& text, ClipKind kind
     statement.bind(9, sourceBundleId);
     // The capture wrote its image file for this row; without the row nothing names the file.
     // Only a file inside the images folder is removed.
-    auto dropImage = [&] {
-        if (!imagePath || imagePath->empty()) return;
+    // (A structured binding is not captured by name: clang 14, which builds the fuzz targets,
+    // does not allow it.)
+    auto dropImage = [this, &image = options.imagePath] {
+        if (!image || image->empty()) return;
         std::error_code error;
         const fs::path folder = fs::weakly_canonical(imagesDirectory_, error);
-        const fs::path file = fs::weakly_canonical(*imagePath, error);
+        const fs::path file = fs::weakly_canonical(*image, error);
         if (!error && file.parent_path() == folder) fs::remove(file, error);
     };
     // Without a new row there is no id to hand out: returning the connection's last row id

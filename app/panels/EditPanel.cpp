@@ -7,11 +7,9 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "app/kit/FloatingPanel.h"
-#include "app/kit/MainScreen.h"
 #include "app/kit/Shapes.h"
 #include "app/kit/Theme.h"
 #include "app/panels/PanelSurface.h"
@@ -191,16 +189,7 @@ void EditPanelController::show(const core::ClipItem& item, std::function<void()>
         }
         if (onDone) onDone();
     });
-    auto* surface = new panels::PanelSurface(view);
-    panel->setContent(surface);
-    QSize size = surface->sizeHint();
-    if (!size.isValid() || size.isEmpty()) size = kFallbackSize;
-
-    QRect frame(QPoint(0, 0), size);
-    if (QScreen* screen = kit::mainScreen())
-        frame.moveTopLeft(origin(size, screen->availableGeometry()));
-    panel->setContentGeometry(frame);
-    panel->present();
+    panels::presentFitted(*panel, view, kFallbackSize, &origin);
     view->editor()->setFocus(Qt::OtherFocusReason);
     panel_ = panel;
     view_ = view;

@@ -5,7 +5,14 @@
 //
 // Identity (a widget); main thread only.
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QWidget>
+
+namespace kit {
+class FloatingPanel;
+}
 
 namespace app::panels {
 
@@ -19,5 +26,11 @@ protected:
 private:
     double radius_;
 };
+
+// Puts `form` on a surface as the panel's content, sizes the panel to the surface's fitting size
+// (`fallback` when it has none), places it at `origin(size, visible frame)` on the kit's main
+// screen and shows it. Returns the surface, which the panel owns.
+PanelSurface* presentFitted(kit::FloatingPanel& panel, QWidget* form, QSize fallback,
+                            QPoint (*origin)(QSize size, const QRect& visible));
 
 }  // namespace app::panels

@@ -3,10 +3,8 @@
 #include <cmath>
 
 #include <QGuiApplication>
-#include <QScreen>
 
 #include "app/kit/FloatingPanel.h"
-#include "app/kit/MainScreen.h"
 #include "app/panels/PanelSurface.h"
 #include "app/settings/AppSettings.h"
 #include "base/Shared.h"
@@ -63,16 +61,7 @@ void TagPanelController::show(const core::ClipItem& item, OrganizeView::Field fo
                                       }
                                       if (onDone) onDone();
                                   });
-    auto* surface = new panels::PanelSurface(view);
-    panel->setContent(surface);
-    QSize size = surface->sizeHint();
-    if (!size.isValid() || size.isEmpty()) size = kFallbackSize;
-
-    QRect frame(QPoint(0, 0), size);
-    if (QScreen* screen = kit::mainScreen())
-        frame.moveTopLeft(origin(size, screen->availableGeometry()));
-    panel->setContentGeometry(frame);
-    panel->present();
+    panels::presentFitted(*panel, view, kFallbackSize, &origin);
     panel_ = panel;
     view_ = view;
 }

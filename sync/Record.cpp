@@ -2,29 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sync/Result.h"
-
 namespace syncing {
-
-const char* errorCodeName(ErrorCode code) {
-    switch (code) {
-        case ErrorCode::notFound:
-            return "notFound";
-        case ErrorCode::invalidArgument:
-            return "invalidArgument";
-        case ErrorCode::io:
-            return "io";
-        case ErrorCode::unavailable:
-            return "unavailable";
-        case ErrorCode::retry:
-            return "retry";
-        case ErrorCode::unauthorized:
-            return "unauthorized";
-        case ErrorCode::badResponse:
-            return "badResponse";
-    }
-    return "unknown";
-}
 
 const std::string* Record::string(const std::string& name) const {
     const auto found = fields.find(name);

@@ -22,8 +22,6 @@ enum class ErrorCode {
     badResponse,      // the server answered something this program cannot read
 };
 
-const char* errorCodeName(ErrorCode code);
-
 struct Error : base::Error {
     ErrorCode kind = ErrorCode::unavailable;
     bool operator==(const Error&) const = default;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -276,25 +277,52 @@ std::optional<FocusedElement> AtspiFocusTracker::focused() const {
     return impl_->focused;
 }
 
-std::optional<ScreenRect> AtspiFocusTracker::caretBounds() {
-    if (!impl_->running) return std::nullopt;
+namespace {
+
+// Runs `read` on the tracker thread, where every AT-SPI call is made, and waits for its answer
+// at most `timeout` seconds, so that all the reads of one request share one timeout. The thread
+// keeps its own reference to the request past a timeout here, so a late answer still lands in
+// a live request.
+template <typename T>
+std::optional<T> askTrackerThread(GMainContext* context, double timeout,
+                                  std::function<std::optional<T>()> read) {
     struct Request {
-        std::shared_ptr<Impl> impl;
+        std::function<std::optional<T>()> read;
         std::mutex mutex;
         std::condition_variable done;
         bool answered = false;
-        std::optional<ScreenRect> result;
+        std::optional<T> result;
     };
     auto request = std::make_shared<Request>();
-    request->impl = impl_;
-    // The tracker thread owns one reference until it has answered, even after a timeout here.
+    request->read = std::move(read);
     auto* held = new std::shared_ptr<Request>(request);
     g_main_context_invoke_full(
-        impl_->context, G_PRIORITY_DEFAULT,
+        context, G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
             auto& req = **static_cast<std::shared_ptr<Request>*>(data);
+            std::optional<T> result = req.read();
+            std::lock_guard lock(req.mutex);
+            req.result = std::move(result);
+            req.answered = true;
+            req.done.notify_all();
+            return G_SOURCE_REMOVE;
+        },
+        held, [](gpointer data) { delete static_cast<std::shared_ptr<Request>*>(data); });
+    std::unique_lock lock(request->mutex);
+    if (!request->done.wait_for(lock, std::chrono::duration<double>(timeout),
+                                [&] { return request->answered; }))
+        return std::nullopt;
+    return request->result;
+}
+
+}  // namespace
+
+std::optional<ScreenRect> AtspiFocusTracker::caretBounds() {
+    if (!impl_->running) return std::nullopt;
+    return askTrackerThread<ScreenRect>(
+        impl_->context, impl_->answerTimeout, [impl = impl_]() -> std::optional<ScreenRect> {
             std::optional<ScreenRect> result;
-            if (AtspiAccessible* current = req.impl->current) {
+            if (AtspiAccessible* current = impl->current) {
                 if (AtspiText* text = atspi_accessible_get_text_iface(current)) {
                     GError* error = nullptr;
                     const int offset = atspi_text_get_caret_offset(text, &error);
@@ -315,19 +343,8 @@ std::optional<ScreenRect> AtspiFocusTracker::caretBounds() {
                     g_object_unref(text);
                 }
             }
-            std::lock_guard lock(req.mutex);
-            req.result = result;
-            req.answered = true;
-            req.done.notify_all();
-            return G_SOURCE_REMOVE;
-        },
-        held, [](gpointer data) { delete static_cast<std::shared_ptr<Request>*>(data); });
-    std::unique_lock lock(request->mutex);
-    if (!request->done.wait_for(lock, std::chrono::duration<double>(impl_->answerTimeout),
-                                [&] { return request->answered; })) {
-        return std::nullopt;
-    }
-    return request->result;
+            return result;
+        });
 }
 
 }  // namespace platform::x11
@@ -336,26 +353,13 @@ namespace platform::x11 {
 
 std::optional<FocusedTextGeometry> AtspiFocusTracker::focusedTextGeometry() {
     if (!impl_->running) return std::nullopt;
-    struct Request {
-        std::shared_ptr<Impl> impl;
-        std::mutex mutex;
-        std::condition_variable done;
-        bool answered = false;
-        std::optional<FocusedTextGeometry> result;
-    };
-    auto request = std::make_shared<Request>();
-    request->impl = impl_;
-    // As in caretBounds(): every read happens in one turn of the tracker thread, so the whole
-    // request shares one timeout, and the thread keeps its reference past a timeout here.
-    auto* held = new std::shared_ptr<Request>(request);
-    g_main_context_invoke_full(
-        impl_->context, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-            auto& req = **static_cast<std::shared_ptr<Request>*>(data);
+    return askTrackerThread<FocusedTextGeometry>(
+        impl_->context, impl_->answerTimeout,
+        [impl = impl_]() -> std::optional<FocusedTextGeometry> {
             std::optional<FocusedTextGeometry> result;
-            if (AtspiAccessible* current = req.impl->followed) {
+            if (AtspiAccessible* current = impl->followed) {
                 FocusedTextGeometry geometry;
-                geometry.pid = req.impl->followedPid;
+                geometry.pid = impl->followedPid;
                 if (AtspiText* text = atspi_accessible_get_text_iface(current)) {
                     geometry.selection = selectionOf(text);
                     if (geometry.selection) {
@@ -368,19 +372,8 @@ std::optional<FocusedTextGeometry> AtspiFocusTracker::focusedTextGeometry() {
                 geometry.elementExtents = extentsOf(current);
                 result = std::move(geometry);
             }
-            std::lock_guard lock(req.mutex);
-            req.result = std::move(result);
-            req.answered = true;
-            req.done.notify_all();
-            return G_SOURCE_REMOVE;
-        },
-        held, [](gpointer data) { delete static_cast<std::shared_ptr<Request>*>(data); });
-    std::unique_lock lock(request->mutex);
-    if (!request->done.wait_for(lock, std::chrono::duration<double>(impl_->answerTimeout),
-                                [&] { return request->answered; })) {
-        return std::nullopt;
-    }
-    return request->result;
+            return result;
+        });
 }
 
 }  // namespace platform::x11

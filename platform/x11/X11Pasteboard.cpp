@@ -3,16 +3,21 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <thread>
 
 #include <QByteArray>
 #include <QClipboard>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QImageReader>
+#include <QMetaObject>
 #include <QMimeData>
 #include <QObject>
 #include <QPointer>
@@ -21,6 +26,9 @@
 #include <QUrl>
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+#include "base/Text.h"
 
 namespace platform::x11 {
 
@@ -108,11 +116,22 @@ PasteboardBytes toBytes(const QByteArray& data) {
 
 }  // namespace
 
-// Asks the clipboard's owner for its TARGETS on a connection of our own and waits at most
-// `timeout` for the answer, so that a hung owner is found out before Qt's much longer wait.
-class OwnerProbe {
+// The CLIPBOARD selection read on an X connection of our own, each wait bounded by a deadline,
+// so that an owner that is slow to answer, or never does, holds up nobody but the caller, and
+// the caller no longer than it chose. Large content comes in pieces (INCR). Used by one thread
+// at a time.
+class SelectionConnection {
 public:
-    OwnerProbe() {
+    // ownerChanged: the clipboard changed hands (or its owner quit) while we waited; what we
+    // asked for will not come.
+    enum class Status { ok, refused, timedOut, ownerChanged };
+    struct Transfer {
+        Status status = Status::refused;
+        xcb_atom_t type = XCB_NONE;
+        QByteArray data;
+    };
+
+    SelectionConnection() {
         c_ = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(c_)) {
             xcb_disconnect(c_);
@@ -121,50 +140,144 @@ public:
         }
         xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
         window_ = xcb_generate_id(c_);
+        // Property changes on our window pace an INCR transfer.
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, 0, nullptr);
-        clipboard_ = intern("CLIPBOARD");
-        targets_ = intern("TARGETS");
-        property_ = intern("QUORVEL_OWNER_PROBE");
+                          XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, XCB_CW_EVENT_MASK,
+                          &mask);
+        clipboard_ = atom("CLIPBOARD");
+        targets_ = atom("TARGETS");
+        incr_ = atom("INCR");
+        property_ = atom("QUORVEL_SELECTION");
+        const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(c_, &xcb_xfixes_id);
+        if (fixes && fixes->present) {
+            xcb_xfixes_query_version_reply_t* v = xcb_xfixes_query_version_reply(
+                c_,
+                xcb_xfixes_query_version(c_, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
+                nullptr);
+            if (v) {
+                free(v);
+                ownerEvent_ = uint8_t(fixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
+                xcb_xfixes_select_selection_input(
+                    c_, window_, clipboard_,
+                    XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                        XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                        XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+            }
+        }
         xcb_flush(c_);
     }
-    ~OwnerProbe() {
+    ~SelectionConnection() {
         if (c_) xcb_disconnect(c_);
     }
-    OwnerProbe(const OwnerProbe&) = delete;
-    OwnerProbe& operator=(const OwnerProbe&) = delete;
+    SelectionConnection(const SelectionConnection&) = delete;
+    SelectionConnection& operator=(const SelectionConnection&) = delete;
 
-    // False only when an owner exists and did not answer in time.
-    bool answers(double timeout) {
-        if (!c_ || xcb_connection_has_error(c_)) return true;  // cannot tell: let Qt try
-        drop();
-        auto ownerCookie = xcb_get_selection_owner(c_, clipboard_);
-        xcb_get_selection_owner_reply_t* owner =
-            xcb_get_selection_owner_reply(c_, ownerCookie, nullptr);
-        bool hasOwner = owner && owner->owner != XCB_NONE;
+    bool ok() const { return c_ && !xcb_connection_has_error(c_); }
+
+    bool hasOwner() {
+        if (!ok()) return false;
+        auto cookie = xcb_get_selection_owner(c_, clipboard_);
+        xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(c_, cookie, nullptr);
+        const bool has = owner && owner->owner != XCB_NONE;
         free(owner);
-        if (!hasOwner) return true;
-        xcb_convert_selection(c_, window_, clipboard_, targets_, property_, XCB_CURRENT_TIME);
-        xcb_flush(c_);
-        QElapsedTimer timer;
-        timer.start();
-        for (;;) {
-            while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
-                bool answered = (e->response_type & 0x7f) == XCB_SELECTION_NOTIFY;
-                free(e);
-                if (answered) {
-                    xcb_delete_property(c_, window_, property_);
-                    xcb_flush(c_);
-                    return true;
-                }
-            }
-            qint64 left = qint64(timeout * 1000) - timer.elapsed();
-            if (left <= 0) return false;
-            pollfd p{xcb_get_file_descriptor(c_), POLLIN, 0};
-            if (::poll(&p, 1, int(left)) < 0 && errno != EINTR) return true;
-            if (xcb_connection_has_error(c_)) return true;
-        }
+        return has;
     }
+
+    // The owner's target names, in its order. Refused when there is no owner.
+    Status targets(const QDeadlineTimer& deadline, const std::atomic<bool>* cancel,
+                   QStringList& names) {
+        names.clear();
+        if (!hasOwner()) return Status::refused;
+        Transfer t = convert(targets_, deadline, 1 << 20, cancel);
+        if (t.status != Status::ok) return t.status;
+        const auto* atoms = reinterpret_cast<const xcb_atom_t*>(t.data.constData());
+        const qsizetype n = t.data.size() / qsizetype(sizeof(xcb_atom_t));
+        std::vector<xcb_get_atom_name_cookie_t> cookies;
+        std::vector<xcb_atom_t> unknown;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (atoms[i] == XCB_NONE || names_.contains(atoms[i])) continue;
+            unknown.push_back(atoms[i]);
+            cookies.push_back(xcb_get_atom_name(c_, atoms[i]));
+        }
+        for (std::size_t i = 0; i < cookies.size(); ++i) {
+            xcb_get_atom_name_reply_t* r = xcb_get_atom_name_reply(c_, cookies[i], nullptr);
+            if (!r) continue;
+            names_.insert(unknown[i], QString::fromUtf8(xcb_get_atom_name_name(r),
+                                                        xcb_get_atom_name_name_length(r)));
+            free(r);
+        }
+        for (qsizetype i = 0; i < n; ++i) {
+            auto it = names_.constFind(atoms[i]);
+            if (it != names_.constEnd() && !names.contains(*it)) names.push_back(*it);
+        }
+        return Status::ok;
+    }
+
+    // The content under one target. Refused when the owner declines it or it is larger than
+    // `maxBytes`.
+    Transfer convert(const QString& target, const QDeadlineTimer& deadline, std::uint64_t maxBytes,
+                     const std::atomic<bool>* cancel) {
+        return convert(atom(target.toUtf8().constData()), deadline, maxBytes, cancel);
+    }
+
+    Transfer convert(xcb_atom_t target, const QDeadlineTimer& deadline, std::uint64_t maxBytes,
+                     const std::atomic<bool>* cancel) {
+        Transfer out;
+        if (!ok() || target == XCB_NONE) return out;
+        // Answers to earlier transfers that were given up.
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) free(e);
+        xcb_delete_property(c_, window_, property_);
+        xcb_convert_selection(c_, window_, clipboard_, target, property_, XCB_CURRENT_TIME);
+        xcb_flush(c_);
+
+        xcb_generic_event_t* e = wait(deadline, cancel, [&](xcb_generic_event_t* ev) {
+            if ((ev->response_type & 0x7f) != XCB_SELECTION_NOTIFY) return false;
+            auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(ev);
+            return n->requestor == window_ && n->target == target;
+        });
+        if (!e) {
+            out.status = ownerChanged_ ? Status::ownerChanged : Status::timedOut;
+            return out;
+        }
+        const xcb_atom_t property = reinterpret_cast<xcb_selection_notify_event_t*>(e)->property;
+        free(e);
+        if (property == XCB_NONE) return out;
+
+        xcb_atom_t type = XCB_NONE;
+        QByteArray first;
+        if (!takeProperty(type, first)) return out;
+        if (type != incr_) {
+            if (std::uint64_t(first.size()) > maxBytes) return out;
+            out = {Status::ok, type, std::move(first)};
+            return out;
+        }
+        // INCR: taking the property told the owner to begin; each piece arrives as a new value
+        // of the property, and an empty one ends the transfer.
+        QByteArray data;
+        for (;;) {
+            xcb_generic_event_t* piece = wait(deadline, cancel, [&](xcb_generic_event_t* ev) {
+                if ((ev->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+                auto* p = reinterpret_cast<xcb_property_notify_event_t*>(ev);
+                return p->window == window_ && p->atom == property_ &&
+                       p->state == XCB_PROPERTY_NEW_VALUE;
+            });
+            if (!piece) {
+                out.status = ownerChanged_ ? Status::ownerChanged : Status::timedOut;
+                return out;
+            }
+            free(piece);
+            QByteArray chunk;
+            if (!takeProperty(type, chunk)) return out;
+            if (chunk.isEmpty()) break;
+            if (std::uint64_t(data.size()) + std::uint64_t(chunk.size()) > maxBytes) return out;
+            data += chunk;
+        }
+        out = {Status::ok, type, std::move(data)};
+        return out;
+    }
+
+    static constexpr xcb_atom_t kString = XCB_ATOM_STRING;
 
 private:
     xcb_atom_t intern(const char* name) {
@@ -174,15 +287,194 @@ private:
         free(r);
         return a;
     }
-    // Late answers to earlier probes.
-    void drop() {
-        while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) free(e);
+    xcb_atom_t atom(const char* name) {
+        const QString key = QString::fromUtf8(name);
+        auto it = atoms_.constFind(key);
+        if (it != atoms_.constEnd()) return *it;
+        const xcb_atom_t a = intern(name);
+        atoms_.insert(key, a);
+        if (a != XCB_NONE) names_.insert(a, key);
+        return a;
+    }
+
+    // Reads and deletes our property (its deletion is what paces an INCR owner).
+    bool takeProperty(xcb_atom_t& type, QByteArray& data) {
+        auto cookie =
+            xcb_get_property(c_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x1fffffff);
+        xcb_get_property_reply_t* r = xcb_get_property_reply(c_, cookie, nullptr);
+        if (!r) return false;
+        type = r->type;
+        data = QByteArray(static_cast<const char*>(xcb_get_property_value(r)),
+                          xcb_get_property_value_length(r));
+        free(r);
+        return true;
+    }
+
+    template <typename Match>
+    xcb_generic_event_t* wait(const QDeadlineTimer& deadline, const std::atomic<bool>* cancel,
+                              Match&& match) {
+        ownerChanged_ = false;
+        for (;;) {
+            while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+                if (match(e)) return e;
+                const bool changed = ownerEvent_ != 0 && (e->response_type & 0x7f) == ownerEvent_;
+                free(e);
+                if (changed) {
+                    ownerChanged_ = true;
+                    return nullptr;
+                }
+            }
+            if (xcb_connection_has_error(c_) || (cancel && cancel->load())) return nullptr;
+            const qint64 left = deadline.remainingTime();
+            if (left == 0) return nullptr;
+            // A thread that may be told to stop looks up now and then.
+            int slice = left < 0 ? -1 : int(std::min<qint64>(left, 1 << 30));
+            if (cancel) slice = slice < 0 ? 50 : std::min(slice, 50);
+            pollfd p{xcb_get_file_descriptor(c_), POLLIN, 0};
+            if (::poll(&p, 1, slice) < 0 && errno != EINTR) return nullptr;
+        }
     }
 
     xcb_connection_t* c_ = nullptr;
     xcb_window_t window_ = 0;
-    xcb_atom_t clipboard_ = 0, targets_ = 0, property_ = 0;
+    xcb_atom_t clipboard_ = 0, targets_ = 0, incr_ = 0, property_ = 0;
+    // The XFixes event that reports a new owner of CLIPBOARD; 0 without XFixes.
+    uint8_t ownerEvent_ = 0;
+    bool ownerChanged_ = false;
+    QHash<QString, xcb_atom_t> atoms_;
+    QHash<xcb_atom_t, QString> names_;
 };
+
+// The program's types for what an owner offers. `hasLocalFiles`: whether the file lists on
+// offer name at least one local file.
+std::vector<std::string> typesOf(const QStringList& offered, bool hasLocalFiles) {
+    std::vector<std::string> out;
+    auto add = [&](std::string_view type) {
+        for (const auto& t : out)
+            if (t == type) return;
+        out.emplace_back(type);
+    };
+    const bool hasText = std::any_of(offered.begin(), offered.end(), isTextFormat);
+    if (hasLocalFiles) add(PasteboardTypes::fileURL);
+    if (hasText) add(PasteboardTypes::string);
+    for (const QString& f : offered) {
+        if (f == kUriList || f == kGnomeFiles || isProtocolOrAlias(f)) continue;
+        if (f == kGif) {
+            add(PasteboardTypes::gif);
+        } else if (f == kPng) {
+            add(PasteboardTypes::png);
+        } else if (f == kTiff || isOtherReadableImage(f)) {
+            add(PasteboardTypes::tiff);
+        } else if (f == kPasswordHint) {
+            add(PasteboardTypes::concealed);
+        } else {
+            add(f.toStdString());
+        }
+    }
+    return out;
+}
+
+// The target an owner's text is asked for: the most precise name on offer.
+QString textTarget(const QStringList& offered) {
+    for (const char* name :
+         {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING", "TEXT"}) {
+        const QString n = QString::fromLatin1(name);
+        if (offered.contains(n)) return n;
+    }
+    for (const QString& f : offered)
+        if (isTextFormat(f)) return f;
+    return {};
+}
+
+// The target for PasteboardTypes::tiff: TIFF itself, else the first other bitmap format Qt reads.
+QString otherImageTarget(const QStringList& offered) {
+    if (offered.contains(kTiff)) return kTiff;
+    for (const QString& f : offered)
+        if (isOtherReadableImage(f)) return f;
+    return {};
+}
+
+std::string decodeText(const SelectionConnection::Transfer& t) {
+    QByteArray data = t.data;
+    // Some owners end their text with the C string's terminator.
+    while (data.endsWith('\0')) data.chop(1);
+    const QString text = t.type == SelectionConnection::kString ? QString::fromLatin1(data)
+                                                                : QString::fromUtf8(data);
+    return text.toStdString();
+}
+
+// What another owner's content holds, read as `request` asks within `deadline`. `ended` says
+// whether the read got every answer it asked for (ok; a refusal is an answer), or stopped
+// because the owner did not answer in time or the clipboard changed hands meanwhile.
+PasteboardContent readForeign(SelectionConnection& x, const PasteboardRequest& request,
+                              const QDeadlineTimer& deadline, const std::atomic<bool>* cancel,
+                              SelectionConnection::Status& ended) {
+    using Status = SelectionConnection::Status;
+    PasteboardContent content;
+    ended = Status::ok;
+    QStringList offered;
+    const Status listed = x.targets(deadline, cancel, offered);
+    if (listed != Status::ok) {
+        if (listed != Status::refused) ended = listed;
+        return content;
+    }
+    const bool offersFiles = offered.contains(kUriList) || offered.contains(kGnomeFiles);
+    const std::vector<std::string> marked = typesOf(offered, offersFiles);
+    if (carriesPrivacyMarker(marked)) {
+        content.types = marked;
+        return content;
+    }
+    auto convert = [&](const QString& target) -> std::optional<SelectionConnection::Transfer> {
+        if (ended != Status::ok) return std::nullopt;
+        SelectionConnection::Transfer t = x.convert(target, deadline, request.maxBytes, cancel);
+        if (t.status == Status::timedOut || t.status == Status::ownerChanged) ended = t.status;
+        if (t.status != Status::ok) return std::nullopt;
+        return t;
+    };
+    auto fetch = [&](const QString& target) -> std::optional<QByteArray> {
+        auto t = convert(target);
+        if (!t) return std::nullopt;
+        return std::move(t->data);
+    };
+    // The file lists are read even when files are not asked for: the types depend on them.
+    if (offersFiles) {
+        if (offered.contains(kUriList)) {
+            if (auto d = fetch(kUriList)) content.filePaths = localPaths(parseUriLines(*d, false));
+        }
+        if (content.filePaths.empty() && offered.contains(kGnomeFiles)) {
+            if (auto d = fetch(kGnomeFiles))
+                content.filePaths = localPaths(parseUriLines(*d, true));
+        }
+    }
+    content.types = typesOf(offered, !content.filePaths.empty());
+    if (!request.files) content.filePaths.clear();
+    if (!content.filePaths.empty()) return content;
+
+    if (request.text) {
+        const QString target = textTarget(offered);
+        if (!target.isEmpty()) {
+            if (auto t = convert(target)) {
+                content.text = decodeText(*t);
+                if (!base::text::trimWhitespace(*content.text).empty()) return content;
+            }
+        }
+    }
+    if (!request.images) return content;
+    const std::pair<std::string_view, QString> images[] = {
+        {PasteboardTypes::gif, offered.contains(kGif) ? kGif : QString()},
+        {PasteboardTypes::png, offered.contains(kPng) ? kPng : QString()},
+        {PasteboardTypes::tiff, otherImageTarget(offered)},
+    };
+    for (const auto& [type, target] : images) {
+        if (target.isEmpty()) continue;
+        if (auto d = fetch(target)) {
+            content.imageType = std::string(type);
+            content.image = toBytes(*d);
+            break;
+        }
+    }
+    return content;
+}
 
 struct X11Pasteboard::Impl {
     QPointer<QClipboard> clipboard;
@@ -191,17 +483,48 @@ struct X11Pasteboard::Impl {
     double unresponsiveAfter;
     // The change count whose owner did not answer; -1 when none.
     std::int64_t unresponsiveAt = -1;
-    // The change count whose owner the probe has asked; -1 when none.
-    std::int64_t probedAt = -1;
-    std::unique_ptr<OwnerProbe> probe;
+    // Another owner's content is read here, never through Qt, whose wait cannot be bounded.
+    std::unique_ptr<SelectionConnection> reader;
     bool writing = false;
     bool countedDuringWrite = false;
+
+    // The last content a readContent() of another owner's change delivered in full: the readers
+    // answer from it while the count stays, without asking the owner again.
+    std::optional<PasteboardContent> delivered;
+
+    // Content reads run on threads of their own, each with its own connection; their answers
+    // are handed over in the order the reads were asked for.
+    struct Deliveries {
+        std::uint64_t nextTicket = 0;
+        std::uint64_t nextToDeliver = 0;
+        std::map<std::uint64_t, std::function<void()>> ready;
+        void arrive(std::uint64_t ticket, std::function<void()> deliver) {
+            ready.emplace(ticket, std::move(deliver));
+            while (!ready.empty() && ready.begin()->first == nextToDeliver) {
+                std::function<void()> next = std::move(ready.begin()->second);
+                ready.erase(ready.begin());
+                ++nextToDeliver;
+                next();
+            }
+        }
+    };
+    std::shared_ptr<Deliveries> deliveries = std::make_shared<Deliveries>();
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> finished;
+    };
+    std::vector<Worker> workers;
+    std::atomic<bool> stopping{false};
 
     explicit Impl(double timeout) : unresponsiveAfter(timeout) {
         if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
         clipboard = QGuiApplication::clipboard();
-        if (QGuiApplication::platformName() == QLatin1String("xcb"))
-            probe = std::make_unique<OwnerProbe>();
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            reader = std::make_unique<SelectionConnection>();
+            if (!reader->ok()) reader.reset();
+        }
+        // Built here, on the GUI thread, before any reader thread asks.
+        (void)isOtherReadableImage(kTiff);
         QObject::connect(clipboard, &QClipboard::changed, &context, [this](QClipboard::Mode mode) {
             if (mode != QClipboard::Clipboard) return;
             // Outside our own write, a change announced while the content is still ours is a
@@ -216,53 +539,74 @@ struct X11Pasteboard::Impl {
         });
     }
 
-    bool ownContent() const { return clipboard && clipboard->ownsClipboard(); }
+    ~Impl() {
+        stopping = true;
+        for (Worker& w : workers) w.thread.join();
+    }
 
-    // Runs one read of the clipboard under the unresponsive-owner rule. `read` returns whether
-    // it found anything.
-    template <typename Read>
-    void guarded(Read&& read) {
-        if (!clipboard) return;
-        bool own = ownContent();
-        if (!own && unresponsiveAt == count) return;
-        if (!own && probe && probedAt != count) {
-            probedAt = count;
-            if (!probe->answers(unresponsiveAfter)) {
-                unresponsiveAt = count;
-                return;
+    bool ownContent() const { return clipboard && clipboard->ownsClipboard(); }
+    // Whether the content belongs to another client and is read on our own connection.
+    bool foreign() const { return clipboard && reader && !ownContent(); }
+
+    const PasteboardContent* cached() const {
+        return delivered && delivered->changeCount == count ? &*delivered : nullptr;
+    }
+
+    // Another owner's content, read now within the short bound. A read the owner leaves
+    // unanswered marks the content as not answering.
+    PasteboardContent readForeignNow(const PasteboardRequest& request) {
+        if (unresponsiveAt == count) return {};
+        auto ended = SelectionConnection::Status::ok;
+        PasteboardContent content = readForeign(
+            *reader, request, QDeadlineTimer(qint64(unresponsiveAfter * 1000)), nullptr, ended);
+        if (ended == SelectionConnection::Status::timedOut) unresponsiveAt = count;
+        return content;
+    }
+
+    std::optional<QByteArray> readForeignTarget(std::string_view type) {
+        if (unresponsiveAt == count) return std::nullopt;
+        using Status = SelectionConnection::Status;
+        const QDeadlineTimer deadline(qint64(unresponsiveAfter * 1000));
+        QStringList offered;
+        Status status = reader->targets(deadline, nullptr, offered);
+        QString target;
+        if (status == Status::ok) {
+            if (type == PasteboardTypes::gif) {
+                target = offered.contains(kGif) ? kGif : QString();
+            } else if (type == PasteboardTypes::png) {
+                target = offered.contains(kPng) ? kPng : QString();
+            } else if (type == PasteboardTypes::tiff) {
+                target = otherImageTarget(offered);
+            } else if (type == PasteboardTypes::concealed && offered.contains(kPasswordHint)) {
+                target = kPasswordHint;
+            } else {
+                const QString name = QString::fromUtf8(type.data(), qsizetype(type.size()));
+                if (offered.contains(name)) target = name;
             }
+            if (target.isEmpty()) return std::nullopt;
+            SelectionConnection::Transfer t =
+                reader->convert(target, deadline, base::maxImageFileBytes, nullptr);
+            status = t.status;
+            if (status == Status::ok) return t.data;
         }
-        std::int64_t before = count;
-        QElapsedTimer timer;
-        timer.start();
-        bool found = read();
-        if (!own && !found && count == before &&
-            double(timer.elapsed()) / 1000.0 >= unresponsiveAfter)
-            unresponsiveAt = before;
+        if (status == Status::timedOut) unresponsiveAt = count;
+        return std::nullopt;
     }
 
     const QMimeData* mime() const {
         return clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
     }
 
+    // Our own content (or a desktop without X), through Qt.
     QStringList formats() {
-        QStringList out;
-        guarded([&] {
-            if (const QMimeData* m = mime()) out = m->formats();
-            return !out.isEmpty();
-        });
-        return out;
+        const QMimeData* m = mime();
+        return m ? m->formats() : QStringList();
     }
 
     std::optional<QByteArray> data(const QString& format) {
-        std::optional<QByteArray> out;
-        guarded([&] {
-            const QMimeData* m = mime();
-            if (!m || !m->hasFormat(format)) return false;
-            out = m->data(format);
-            return true;
-        });
-        return out;
+        const QMimeData* m = mime();
+        if (!m || !m->hasFormat(format)) return std::nullopt;
+        return m->data(format);
     }
 
     std::vector<std::string> filePaths(const QStringList& offered) {
@@ -276,6 +620,63 @@ struct X11Pasteboard::Impl {
             if (auto d = data(kGnomeFiles)) return localPaths(parseUriLines(*d, true));
         }
         return {};
+    }
+
+    void readContent(const PasteboardRequest& request, std::function<void(PasteboardContent)> done,
+                     X11Pasteboard& self) {
+        const std::uint64_t ticket = deliveries->nextTicket++;
+        std::weak_ptr<Deliveries> weak = deliveries;
+        const bool cacheable = request.files && request.text;
+        auto deliver = [this, weak, ticket, cacheable, done = std::move(done)](
+                           PasteboardContent content, bool complete) mutable {
+            auto d = weak.lock();
+            if (!d) return;
+            d->arrive(ticket, [this, cacheable, complete, done = std::move(done),
+                               content = std::move(content)]() mutable {
+                if (cacheable && complete) delivered = content;
+                done(std::move(content));
+            });
+        };
+        if (!foreign()) {
+            auto content = std::make_shared<PasteboardContent>(readContentNow(self, request));
+            QMetaObject::invokeMethod(
+                &context,
+                [content, deliver = std::move(deliver)]() mutable {
+                    deliver(std::move(*content), false);
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+        std::erase_if(workers, [](Worker& w) {
+            if (!w.finished->load()) return false;
+            w.thread.join();
+            return true;
+        });
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        const std::int64_t at = count;
+        workers.push_back(
+            {std::thread([this, request, at, finished, deliver = std::move(deliver)]() mutable {
+                 PasteboardContent content;
+                 auto ended = SelectionConnection::Status::refused;
+                 SelectionConnection x;
+                 if (x.ok()) {
+                     content =
+                         readForeign(x, request, QDeadlineTimer(qint64(request.within * 1000)),
+                                     &stopping, ended);
+                 }
+                 content.changeCount = at;
+                 const bool complete = ended == SelectionConnection::Status::ok;
+                 // Queued to the GUI thread; `context` outlives this thread.
+                 auto c = std::make_shared<PasteboardContent>(std::move(content));
+                 QMetaObject::invokeMethod(
+                     &context,
+                     [c, complete, deliver = std::move(deliver)]() mutable {
+                         deliver(std::move(*c), complete);
+                     },
+                     Qt::QueuedConnection);
+                 finished->store(true);
+             }),
+             finished});
     }
 
     bool write(QMimeData* content) {
@@ -311,78 +712,64 @@ bool X11Pasteboard::ownerUnresponsive() const {
 }
 
 std::vector<std::string> X11Pasteboard::types() {
-    const QStringList offered = impl_->formats();
-    std::vector<std::string> out;
-    auto add = [&](std::string_view type) {
-        for (const auto& t : out)
-            if (t == type) return;
-        out.emplace_back(type);
-    };
-    bool hasText = std::any_of(offered.begin(), offered.end(), isTextFormat);
-    if ((offered.contains(kUriList) || offered.contains(kGnomeFiles)) &&
-        !impl_->filePaths(offered).empty())
-        add(PasteboardTypes::fileURL);
-    if (hasText) add(PasteboardTypes::string);
-    for (const QString& f : offered) {
-        if (f == kUriList || f == kGnomeFiles || isProtocolOrAlias(f)) continue;
-        if (f == kGif) {
-            add(PasteboardTypes::gif);
-        } else if (f == kPng) {
-            add(PasteboardTypes::png);
-        } else if (f == kTiff || isOtherReadableImage(f)) {
-            add(PasteboardTypes::tiff);
-        } else if (f == kPasswordHint) {
-            add(PasteboardTypes::concealed);
-        } else {
-            add(f.toStdString());
-        }
+    if (impl_->foreign()) {
+        if (const PasteboardContent* c = impl_->cached()) return c->types;
+        return impl_->readForeignNow({.files = false, .text = false, .images = false}).types;
     }
-    return out;
+    const QStringList offered = impl_->formats();
+    const bool files = (offered.contains(kUriList) || offered.contains(kGnomeFiles)) &&
+                       !impl_->filePaths(offered).empty();
+    return typesOf(offered, files);
 }
 
 std::vector<std::string> X11Pasteboard::readFilePaths() {
+    if (impl_->foreign()) {
+        if (const PasteboardContent* c = impl_->cached()) return c->filePaths;
+        return impl_->readForeignNow({.text = false, .images = false}).filePaths;
+    }
     return impl_->filePaths(impl_->formats());
 }
 
 std::optional<std::string> X11Pasteboard::readString() {
+    if (impl_->foreign()) {
+        const PasteboardContent* c = impl_->cached();
+        PasteboardContent read;
+        if (!c) {
+            read = impl_->readForeignNow({.images = false});
+            c = &read;
+        }
+        if (!c->filePaths.empty()) return filePathsText(c->filePaths);
+        return c->text;
+    }
     const QStringList offered = impl_->formats();
     if (offered.contains(kUriList) || offered.contains(kGnomeFiles)) {
         const std::vector<std::string> paths = impl_->filePaths(offered);
         if (!paths.empty()) return filePathsText(paths);
     }
-    std::optional<std::string> out;
-    impl_->guarded([&] {
-        const QMimeData* m = impl_->mime();
-        // Not hasText(): Qt counts a URL list as text too.
-        if (!m) return false;
-        const QStringList formats = m->formats();
-        if (std::none_of(formats.begin(), formats.end(), isTextFormat)) return false;
-        out = m->text().toStdString();
-        return true;
-    });
-    return out;
+    const QMimeData* m = impl_->mime();
+    // Not hasText(): Qt counts a URL list as text too.
+    if (!m || std::none_of(offered.begin(), offered.end(), isTextFormat)) return std::nullopt;
+    return m->text().toStdString();
 }
 
 std::optional<PasteboardBytes> X11Pasteboard::readData(std::string_view type) {
+    if (impl_->foreign()) {
+        if (const PasteboardContent* c = impl_->cached(); c && c->image && c->imageType == type)
+            return c->image;
+        auto d = impl_->readForeignTarget(type);
+        if (!d) return std::nullopt;
+        return toBytes(*d);
+    }
     QString format;
+    const QStringList offered = impl_->formats();
     if (type == PasteboardTypes::gif) {
         format = kGif;
     } else if (type == PasteboardTypes::png) {
         format = kPng;
     } else if (type == PasteboardTypes::tiff) {
-        const QStringList offered = impl_->formats();
-        if (offered.contains(kTiff)) {
-            format = kTiff;
-        } else {
-            for (const QString& f : offered)
-                if (isOtherReadableImage(f)) {
-                    format = f;
-                    break;
-                }
-        }
+        format = otherImageTarget(offered);
         if (format.isEmpty()) return std::nullopt;
     } else if (type == PasteboardTypes::concealed) {
-        const QStringList offered = impl_->formats();
         format = offered.contains(kPasswordHint)
                      ? kPasswordHint
                      : QString::fromUtf8(type.data(), qsizetype(type.size()));
@@ -392,6 +779,13 @@ std::optional<PasteboardBytes> X11Pasteboard::readData(std::string_view type) {
     auto d = impl_->data(format);
     if (!d) return std::nullopt;
     return toBytes(*d);
+}
+
+// The answers go through the GUI thread's own queue rather than the scheduler: a read may end
+// while its caller's scheduler is already gone.
+void X11Pasteboard::readContent(const PasteboardRequest& request, Scheduler&,
+                                std::function<void(PasteboardContent)> done) {
+    impl_->readContent(request, std::move(done), *this);
 }
 
 // Giving the selection up would be announced a second time, later, when the server reports the

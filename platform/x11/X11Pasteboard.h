@@ -14,14 +14,22 @@
 // other format is listed under its MIME name.
 //
 // Bounded reads: Qt waits for another client's answer up to its own clipboard timeout (about
-// 5 s). So before the first read of each foreign change, the owner is asked for its TARGETS
-// on an X connection of our own, with a wait of `unresponsiveAfter`. An owner that does not
-// answer in that time, or a Qt read that comes back empty after waiting as long, marks the
-// content as not answering: every further read of it comes back empty at once until the
-// change count moves. A hung owner thus costs one short wait per change, not one per read.
+// 5 s), and a read through it cannot be cut short. So another client's content is never read
+// through Qt: it is asked for (TARGETS, then the wanted target, INCR for large content) on X
+// connections of our own.
+// - The synchronous readers wait at most `unresponsiveAfter` per call. An owner that does not
+//   answer in that time marks the content as not answering: every further read of it comes back
+//   empty at once until the change count moves. A hung owner thus costs one short wait per
+//   change, not one per read.
+// - readContent() reads on a thread of its own, within the request's bound, and hands the
+//   content to the GUI thread (through Qt's event queue), in the order asked; the caller
+//   never waits. The content it delivered in full is kept, and the synchronous readers answer
+//   from it while the change count stays (so a slow owner's text, once it came, is at hand).
+// Our own content is read through Qt (it answers from memory).
 //
 // Needs a QGuiApplication; without one every read is empty and every write fails. Identity
-// type; GUI thread only.
+// type; GUI thread only. Reads still under way when it is destroyed end then and deliver
+// nothing.
 
 #include <memory>
 
@@ -48,6 +56,8 @@ public:
     bool writeImageFile(const std::string& path) override;
     bool writeGIF(const PasteboardBytes& data, const std::string& filePath) override;
     bool writePrimaryString(const std::string& text) override;
+    void readContent(const PasteboardRequest& request, Scheduler& mainScheduler,
+                     std::function<void(PasteboardContent)> done) override;
 
     // Whether the current content's owner was found not answering (see above).
     bool ownerUnresponsive() const;

@@ -463,11 +463,14 @@ TEST_F(WatcherFixture, CopiesInQuickSuccessionAreEachStored) {
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows.front().text, "copy 4");
     EXPECT_EQ(rows.back().text, "copy 0");
-    // Several signals before the check runs queue one check.
+    // Several signals before the check runs queue one check, which reads the content once.
+    const std::size_t readsBefore = pasteboard.contentRequests().size();
     pasteboard.simulateForeignWrite({{}, "burst", {}});
     watcher->pasteboardDidChange();
     watcher->pasteboardDidChange();
-    EXPECT_EQ(env.scheduler.runPending(), 1);
+    env.scheduler.runPending();
+    EXPECT_EQ(pasteboard.contentRequests().size(), readsBefore + 1);
+    EXPECT_EQ(history().front().text, "burst");
 }
 
 TEST_F(WatcherFixture, RepeatedCopyStillAnnouncesWithThePreviewOfTheCopy) {

@@ -82,12 +82,14 @@ struct RealCapture : ::testing::Test {
     }
     bool helperOwnsClipboard = false;
 
-    // Copies in the helper and waits until the watcher has seen that change.
+    // Copies in the helper and waits until the watcher has seen that change and its content.
     void foreignCopy(const std::vector<std::pair<std::string, std::string>>& formats) {
         const std::int64_t before = watcher->lastChangeCount();
         ASSERT_TRUE(helper->ownClipboard(formats));
         helperOwnsClipboard = true;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return watcher->lastChangeCount() != before; }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return watcher->lastChangeCount() != before && watcher->pendingReads() == 0; },
+            30000));
     }
 
     std::vector<core::ClipItem> rows() { return store->fetchHistory(50); }

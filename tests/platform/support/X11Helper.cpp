@@ -18,6 +18,7 @@
 #include <QRasterWindow>
 #include <QSocketNotifier>
 #include <QStringList>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 
@@ -127,7 +128,9 @@ public:
         return true;
     }
 
-    bool own(const std::vector<std::pair<QByteArray, QByteArray>>& formats, bool hang) {
+    // `contentDelay`: milliseconds before a request for content is answered; negative: never.
+    bool own(const std::vector<std::pair<QByteArray, QByteArray>>& formats, bool hang,
+             int contentDelay = 0) {
         offers_.clear();
         for (const auto& [mime, data] : formats) {
             if (mime == "text/plain") {
@@ -139,6 +142,7 @@ public:
             offers_.push_back({a, a, data});
         }
         hang_ = hang;
+        contentDelay_ = contentDelay;
         ownTime_ = freshTime();
         xcb_set_selection_owner(c_, window_, clipboard_, ownTime_);
         auto cookie = xcb_get_selection_owner(c_, clipboard_);
@@ -206,9 +210,19 @@ private:
         }
     }
 
-    void answer(const xcb_selection_request_event_t& req) {
+    void answer(const xcb_selection_request_event_t& req, bool delayed = false) {
         if (hang_) {
             reply("event request-ignored");
+            return;
+        }
+        const bool content = req.target != targets_ && req.target != timestampAtom_;
+        if (content && !delayed && contentDelay_ != 0) {
+            if (contentDelay_ < 0) {
+                reply("event request-ignored");
+                return;
+            }
+            // Answered later from the content as it is then, as a busy owner would.
+            QTimer::singleShot(contentDelay_, [this, req] { answer(req, true); });
             return;
         }
         xcb_atom_t property = req.property == XCB_NONE ? req.target : req.property;
@@ -251,6 +265,7 @@ private:
     std::vector<Offer> offers_;
     bool owned_ = false;
     bool hang_ = false;
+    int contentDelay_ = 0;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
@@ -268,6 +283,12 @@ void handle(const QString& line) {
         for (int i = 1; i + 1 < args.size(); i += 2)
             formats.emplace_back(args[i].toUtf8(), unhex(args[i + 1]));
         reply(clipOwner.own(formats, cmd == "clip-hang") ? "ok" : "err not owner");
+    } else if (cmd == "clip-slow") {
+        if (args.size() < 2 || args.size() % 2 != 0) return reply("err usage");
+        std::vector<std::pair<QByteArray, QByteArray>> formats;
+        for (int i = 2; i + 1 < args.size(); i += 2)
+            formats.emplace_back(args[i].toUtf8(), unhex(args[i + 1]));
+        reply(clipOwner.own(formats, false, args[1].toInt()) ? "ok" : "err not owner");
     } else if (cmd == "clear-clip") {
         reply(clipOwner.clear() ? "ok" : "ok not-owner");
     } else if (cmd == "window") {

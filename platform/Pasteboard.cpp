@@ -20,7 +20,7 @@ PasteboardContent readContentNow(Pasteboard& pasteboard, const PasteboardRequest
     PasteboardContent content;
     content.changeCount = pasteboard.changeCount();
     content.types = pasteboard.types();
-    if (carriesPrivacyMarker(content.types)) return content;
+    if (!request.readMarked && carriesPrivacyMarker(content.types)) return content;
     const auto offers = [&](std::string_view type) {
         return std::find(content.types.begin(), content.types.end(), type) != content.types.end();
     };

@@ -71,6 +71,9 @@ struct PasteboardRequest {
     bool files = true;
     bool text = true;
     bool images = true;
+    // Whether content that carries a concealed, transient or generated marker is read too
+    // (its text for "{clipboard}", say); otherwise only its types are.
+    bool readMarked = false;
     // How long the whole read may take, in seconds; an owner that has not answered by then
     // yields what was read so far.
     double within = 10.0;
@@ -78,8 +81,7 @@ struct PasteboardRequest {
     std::uint64_t maxBytes = base::maxImageFileBytes;
 };
 
-// What a content read found. Content carrying a concealed, transient or generated marker
-// reads its types only.
+// What a content read found.
 struct PasteboardContent {
     // The change count the read was asked at.
     std::int64_t changeCount = 0;

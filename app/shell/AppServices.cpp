@@ -200,6 +200,10 @@ void AppServices::startDesktop(const std::string& recognizerProgram) {
         KeywordExpander::Services{store_, *expanderKeys_, *keySender_, *workspace_, *mainExecutor_,
                                   base::NotificationCenter::defaultCenter(),
                                   [settings] { return settings->ignoredBundleIds(); }, clock()});
+    // "{clipboard}" in a snippet is read off the main thread before the expansion is typed.
+    expander_->setClipboardFetcher([text = clipboardText_.get()](std::function<void()> done) {
+        text->prepare(std::move(done));
+    });
     KeywordExpander::install(expander_.get());
 
     filePicker_ = std::make_unique<QtFilePicker>();

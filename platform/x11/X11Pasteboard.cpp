@@ -420,7 +420,7 @@ PasteboardContent readForeign(SelectionConnection& x, const PasteboardRequest& r
     }
     const bool offersFiles = offered.contains(kUriList) || offered.contains(kGnomeFiles);
     const std::vector<std::string> marked = typesOf(offered, offersFiles);
-    if (carriesPrivacyMarker(marked)) {
+    if (!request.readMarked && carriesPrivacyMarker(marked)) {
         content.types = marked;
         return content;
     }
@@ -623,22 +623,29 @@ struct X11Pasteboard::Impl {
     }
 
     void readContent(const PasteboardRequest& request, std::function<void(PasteboardContent)> done,
-                     X11Pasteboard& self) {
+                     X11Pasteboard& board) {
         const std::uint64_t ticket = deliveries->nextTicket++;
         std::weak_ptr<Deliveries> weak = deliveries;
         const bool cacheable = request.files && request.text;
-        auto deliver = [this, weak, ticket, cacheable, done = std::move(done)](
+        const bool readsMarked = request.readMarked;
+        auto deliver = [this, weak, ticket, cacheable, readsMarked, done = std::move(done)](
                            PasteboardContent content, bool complete) mutable {
             auto d = weak.lock();
             if (!d) return;
-            d->arrive(ticket, [this, cacheable, complete, done = std::move(done),
+            d->arrive(ticket, [this, cacheable, readsMarked, complete, done = std::move(done),
                                content = std::move(content)]() mutable {
-                if (cacheable && complete) delivered = content;
-                done(std::move(content));
+                // Kept only when it holds what any reader of files or text would have read.
+                if (cacheable && complete && (readsMarked || !carriesPrivacyMarker(content.types)))
+                    delivered = content;
+                if (done) done(std::move(content));
             });
         };
-        if (!foreign()) {
-            auto content = std::make_shared<PasteboardContent>(readContentNow(self, request));
+        // Our own content, or another owner's that was read in full already (a read without
+        // images is answered by any such read): nothing to ask anyone.
+        const PasteboardContent* known = request.images ? nullptr : cached();
+        if (!foreign() || known) {
+            auto content = std::make_shared<PasteboardContent>(
+                known ? *known : readContentNow(board, request));
             QMetaObject::invokeMethod(
                 &context,
                 [content, deliver = std::move(deliver)]() mutable {

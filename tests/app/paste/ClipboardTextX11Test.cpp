@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -59,6 +60,35 @@ TEST(ClipboardTextX11, AHungOwnerCostsThePasteboardsOneBoundedWait) {
     worker.join();
     EXPECT_EQ(fromWorker, "<>");
     EXPECT_EQ(helper.nextEvent(0.5), std::nullopt);
+    core::Placeholders::clipboardProvider = nullptr;
+}
+
+// "{clipboard}" of an owner that lists its text at once and sends it two seconds later: the text
+// is prepared off the main thread, which runs on meanwhile, and is then at hand in full.
+TEST(ClipboardTextX11, ASlowOwnersTextIsPreparedWhileTheMainThreadRunsOn) {
+    if (!gEnv->display->ok()) GTEST_SKIP() << gEnv->display->error();
+    platform::x11::X11Pasteboard pasteboard;
+    platform::x11::QtScheduler scheduler;
+    app::ClipboardText text(pasteboard, scheduler);
+
+    HelperProcess helper;
+    ASSERT_TRUE(helper.ok());
+    const auto before = pasteboard.changeCount();
+    ASSERT_EQ(helper.command("clip-slow 2000 text/plain " + HelperProcess::hex("late text")), "ok");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pasteboard.changeCount() != before; },
+                                       "the slow owner's write"));
+
+    bool prepared = false;
+    text.prepare([&] { prepared = true; });
+    bool posted = false;
+    QTimer::singleShot(0, [&] { posted = true; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return posted; }, "work posted meanwhile"));
+    EXPECT_FALSE(prepared) << "the text came before the main loop ran";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return prepared; }, "the prepared text"));
+    core::Placeholders::clipboardProvider = [&text] { return text.read(); };
+    EXPECT_EQ(core::Placeholders::expand("[{clipboard}]"), "[late text]");
+    // And for the pasteboard's own readers, without asking the owner again.
+    EXPECT_EQ(pasteboard.readString(), "late text");
     core::Placeholders::clipboardProvider = nullptr;
 }
 

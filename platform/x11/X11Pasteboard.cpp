@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include <QByteArray>
@@ -175,6 +179,16 @@ public:
 
     bool ok() const { return c_ && !xcb_connection_has_error(c_); }
 
+    static constexpr qint64 kGraceMs = 1000;
+
+    // Starts one read of the current content: what happened to earlier owners no longer counts.
+    void beginRead() {
+        if (!ok()) return;
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) free(e);
+        ownerGone_ = false;
+        graceStarted_ = false;
+    }
+
     bool hasOwner() {
         if (!ok()) return false;
         auto cookie = xcb_get_selection_owner(c_, clipboard_);
@@ -225,8 +239,11 @@ public:
                      const std::atomic<bool>* cancel) {
         Transfer out;
         if (!ok() || target == XCB_NONE) return out;
-        // Answers to earlier transfers that were given up.
-        while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) free(e);
+        // Answers to earlier transfers that were given up; news of the owner counts.
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+            noteOwnerChange(e);
+            free(e);
+        }
         xcb_delete_property(c_, window_, property_);
         xcb_convert_selection(c_, window_, clipboard_, target, property_, XCB_CURRENT_TIME);
         xcb_flush(c_);
@@ -310,6 +327,25 @@ private:
         return true;
     }
 
+    // Whether `e` says the owner we are asking is gone (it quit or its window went) or has given
+    // the clipboard to another client. A client that lost the clipboard may still answer what it
+    // was asked before, so it gets kGrace to do so; one that is gone never will.
+    bool noteOwnerChange(xcb_generic_event_t* e) {
+        if (ownerEvent_ == 0 || (e->response_type & 0x7f) != ownerEvent_) return false;
+        const auto* n = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(e);
+        if (n->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER) {
+            if (!graceStarted_) {
+                graceStarted_ = true;
+                grace_ = QDeadlineTimer(kGraceMs);
+            }
+        } else {
+            ownerGone_ = true;
+        }
+        return true;
+    }
+
+    bool ownerLost() const { return ownerGone_ || (graceStarted_ && grace_.hasExpired()); }
+
     template <typename Match>
     xcb_generic_event_t* wait(const QDeadlineTimer& deadline, const std::atomic<bool>* cancel,
                               Match&& match) {
@@ -317,16 +353,23 @@ private:
         for (;;) {
             while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
                 if (match(e)) return e;
-                const bool changed = ownerEvent_ != 0 && (e->response_type & 0x7f) == ownerEvent_;
+                noteOwnerChange(e);
                 free(e);
-                if (changed) {
-                    ownerChanged_ = true;
-                    return nullptr;
-                }
+            }
+            if (ownerLost()) {
+                ownerChanged_ = true;
+                return nullptr;
             }
             if (xcb_connection_has_error(c_) || (cancel && cancel->load())) return nullptr;
-            const qint64 left = deadline.remainingTime();
-            if (left == 0) return nullptr;
+            qint64 left = deadline.remainingTime();
+            if (graceStarted_) {
+                const qint64 graceLeft = grace_.remainingTime();
+                left = left < 0 ? graceLeft : std::min(left, graceLeft);
+            }
+            if (left == 0) {
+                if (ownerLost()) ownerChanged_ = true;
+                return nullptr;
+            }
             // A thread that may be told to stop looks up now and then.
             int slice = left < 0 ? -1 : int(std::min<qint64>(left, 1 << 30));
             if (cancel) slice = slice < 0 ? 50 : std::min(slice, 50);
@@ -341,8 +384,71 @@ private:
     // The XFixes event that reports a new owner of CLIPBOARD; 0 without XFixes.
     uint8_t ownerEvent_ = 0;
     bool ownerChanged_ = false;
+    // Since beginRead(): whether the owner went, or when the grace of a replaced owner ends.
+    bool ownerGone_ = false;
+    bool graceStarted_ = false;
+    QDeadlineTimer grace_;
     QHash<QString, xcb_atom_t> atoms_;
     QHash<xcb_atom_t, QString> names_;
+};
+
+// The thread that reads other owners' content for readContent(), one read after another, on a
+// connection of its own. One at a time is enough: a read waits only for the current owner, and
+// that owner's losing the clipboard ends the wait (see SelectionConnection::wait).
+class ContentReader {
+public:
+    // `x` is null when the display cannot be reached; `stopping` is set when the reader stops.
+    using Job = std::function<void(SelectionConnection* x, const std::atomic<bool>& stopping)>;
+
+    ContentReader() = default;
+    ~ContentReader() { stop(); }
+    ContentReader(const ContentReader&) = delete;
+    ContentReader& operator=(const ContentReader&) = delete;
+
+    void post(Job job) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return;
+            jobs_.push_back(std::move(job));
+            if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        }
+        wake_.notify_one();
+    }
+
+    // Ends the read under way at its next look-up and drops the others. Idempotent.
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            jobs_.clear();
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    void run() {
+        std::unique_ptr<SelectionConnection> x;
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+                if (stopping_) return;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            // A connection the server closed is opened again for the next read.
+            if (!x || !x->ok()) x = std::make_unique<SelectionConnection>();
+            job(x->ok() ? x.get() : nullptr, stopping_);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> jobs_;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
 };
 
 // The program's types for what an owner offers. `hasLocalFiles`: whether the file lists on
@@ -412,6 +518,7 @@ PasteboardContent readForeign(SelectionConnection& x, const PasteboardRequest& r
     using Status = SelectionConnection::Status;
     PasteboardContent content;
     ended = Status::ok;
+    x.beginRead();
     QStringList offered;
     const Status listed = x.targets(deadline, cancel, offered);
     if (listed != Status::ok) {
@@ -509,12 +616,7 @@ struct X11Pasteboard::Impl {
         }
     };
     std::shared_ptr<Deliveries> deliveries = std::make_shared<Deliveries>();
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> finished;
-    };
-    std::vector<Worker> workers;
-    std::atomic<bool> stopping{false};
+    ContentReader contentReader;
 
     explicit Impl(double timeout) : unresponsiveAfter(timeout) {
         if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
@@ -539,10 +641,8 @@ struct X11Pasteboard::Impl {
         });
     }
 
-    ~Impl() {
-        stopping = true;
-        for (Worker& w : workers) w.thread.join();
-    }
+    // Before the members its reads use go.
+    ~Impl() { contentReader.stop(); }
 
     bool ownContent() const { return clipboard && clipboard->ownsClipboard(); }
     // Whether the content belongs to another client and is read on our own connection.
@@ -567,6 +667,7 @@ struct X11Pasteboard::Impl {
         if (unresponsiveAt == count) return std::nullopt;
         using Status = SelectionConnection::Status;
         const QDeadlineTimer deadline(qint64(unresponsiveAfter * 1000));
+        reader->beginRead();
         QStringList offered;
         Status status = reader->targets(deadline, nullptr, offered);
         QString target;
@@ -654,36 +755,26 @@ struct X11Pasteboard::Impl {
                 Qt::QueuedConnection);
             return;
         }
-        std::erase_if(workers, [](Worker& w) {
-            if (!w.finished->load()) return false;
-            w.thread.join();
-            return true;
-        });
-        auto finished = std::make_shared<std::atomic<bool>>(false);
         const std::int64_t at = count;
-        workers.push_back(
-            {std::thread([this, request, at, finished, deliver = std::move(deliver)]() mutable {
-                 PasteboardContent content;
-                 auto ended = SelectionConnection::Status::refused;
-                 SelectionConnection x;
-                 if (x.ok()) {
-                     content =
-                         readForeign(x, request, QDeadlineTimer(qint64(request.within * 1000)),
-                                     &stopping, ended);
-                 }
-                 content.changeCount = at;
-                 const bool complete = ended == SelectionConnection::Status::ok;
-                 // Queued to the GUI thread; `context` outlives this thread.
-                 auto c = std::make_shared<PasteboardContent>(std::move(content));
-                 QMetaObject::invokeMethod(
-                     &context,
-                     [c, complete, deliver = std::move(deliver)]() mutable {
-                         deliver(std::move(*c), complete);
-                     },
-                     Qt::QueuedConnection);
-                 finished->store(true);
-             }),
-             finished});
+        contentReader.post([this, request, at, deliver = std::move(deliver)](
+                               SelectionConnection* x, const std::atomic<bool>& stopping) mutable {
+            PasteboardContent content;
+            auto ended = SelectionConnection::Status::refused;
+            if (x) {
+                content = readForeign(*x, request, QDeadlineTimer(qint64(request.within * 1000)),
+                                      &stopping, ended);
+            }
+            content.changeCount = at;
+            const bool complete = ended == SelectionConnection::Status::ok;
+            // Queued to the GUI thread; `context` outlives the reader's thread.
+            auto c = std::make_shared<PasteboardContent>(std::move(content));
+            QMetaObject::invokeMethod(
+                &context,
+                [c, complete, deliver = std::move(deliver)]() mutable {
+                    deliver(std::move(*c), complete);
+                },
+                Qt::QueuedConnection);
+        });
     }
 
     bool write(QMimeData* content) {

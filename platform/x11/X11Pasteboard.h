@@ -21,10 +21,13 @@
 //   answer in that time marks the content as not answering: every further read of it comes back
 //   empty at once until the change count moves. A hung owner thus costs one short wait per
 //   change, not one per read.
-// - readContent() reads on a thread of its own, within the request's bound, and hands the
-//   content to the GUI thread (through Qt's event queue), in the order asked; the caller
-//   never waits. The content it delivered in full is kept, and the synchronous readers answer
-//   from it while the change count stays (so a slow owner's text, once it came, is at hand).
+// - readContent() reads on a thread of its own (one read after another, on one connection),
+//   within the request's bound, and hands the content to the GUI thread (through Qt's event
+//   queue), in the order asked; the caller never waits. A read ends early when its owner quits
+//   (it will never answer) or, one second after, when another client takes the clipboard (what
+//   it still sends in that second is kept). The content it delivered in full is kept, and the
+//   synchronous readers answer from it while the change count stays (so a slow owner's text,
+//   once it came, is at hand).
 // Our own content is read through Qt (it answers from memory).
 //
 // Needs a QGuiApplication; without one every read is empty and every write fails. Identity

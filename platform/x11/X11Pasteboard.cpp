@@ -616,6 +616,18 @@ struct X11Pasteboard::Impl {
         }
     };
     std::shared_ptr<Deliveries> deliveries = std::make_shared<Deliveries>();
+    // The reader thread's own record of its last complete read (only that thread touches it).
+    struct LastRead {
+        std::optional<PasteboardContent> content;
+        PasteboardRequest request;
+        // Whether that read found everything `wanted` would have read.
+        bool covers(const PasteboardRequest& wanted) const {
+            const bool markedSkipped = !request.readMarked && carriesPrivacyMarker(content->types);
+            return (request.files || !wanted.files) && (request.text || !wanted.text) &&
+                   (request.images || !wanted.images) && (!markedSkipped || !wanted.readMarked);
+        }
+    };
+    LastRead lastRead;
     ContentReader contentReader;
 
     explicit Impl(double timeout) : unresponsiveAfter(timeout) {
@@ -760,12 +772,26 @@ struct X11Pasteboard::Impl {
                                SelectionConnection* x, const std::atomic<bool>& stopping) mutable {
             PasteboardContent content;
             auto ended = SelectionConnection::Status::refused;
-            if (x) {
+            const LastRead& last = lastRead;
+            if (last.content && last.content->changeCount == at && last.covers(request)) {
+                // The read just before was of the same change and got all this one asks for
+                // (an expansion's text while the capture read it): the owner is not asked again.
+                content = *last.content;
+                if (!request.images) {
+                    content.imageType.clear();
+                    content.image.reset();
+                }
+                ended = SelectionConnection::Status::ok;
+            } else if (x) {
                 content = readForeign(*x, request, QDeadlineTimer(qint64(request.within * 1000)),
                                       &stopping, ended);
             }
             content.changeCount = at;
             const bool complete = ended == SelectionConnection::Status::ok;
+            if (complete) {
+                lastRead.content = content;
+                lastRead.request = request;
+            }
             // Queued to the GUI thread; `context` outlives the reader's thread.
             auto c = std::make_shared<PasteboardContent>(std::move(content));
             QMetaObject::invokeMethod(

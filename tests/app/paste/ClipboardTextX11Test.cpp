@@ -63,8 +63,9 @@ TEST(ClipboardTextX11, AHungOwnerCostsThePasteboardsOneBoundedWait) {
     core::Placeholders::clipboardProvider = nullptr;
 }
 
-// "{clipboard}" of an owner that lists its text at once and sends it two seconds later: the text
-// is prepared off the main thread, which runs on meanwhile, and is then at hand in full.
+// "{clipboard}" of an owner that lists its text at once and sends it two seconds later, while the
+// capture's read of the same change is under way: the text is prepared off the main thread,
+// which runs on meanwhile, and is then at hand in full, the owner asked once.
 TEST(ClipboardTextX11, ASlowOwnersTextIsPreparedWhileTheMainThreadRunsOn) {
     if (!gEnv->display->ok()) GTEST_SKIP() << gEnv->display->error();
     platform::x11::X11Pasteboard pasteboard;
@@ -78,8 +79,17 @@ TEST(ClipboardTextX11, ASlowOwnersTextIsPreparedWhileTheMainThreadRunsOn) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return pasteboard.changeCount() != before; },
                                        "the slow owner's write"));
 
+    // The capture's read of the change is under way when the expansion asks.
+    bool captured = false;
+    pasteboard.readContent({}, scheduler, [&](platform::PasteboardContent content) {
+        EXPECT_EQ(content.text, "late text");
+        captured = true;
+    });
     bool prepared = false;
-    text.prepare([&] { prepared = true; });
+    text.prepare([&] {
+        EXPECT_TRUE(captured) << "answered in the order asked";
+        prepared = true;
+    });
     bool posted = false;
     QTimer::singleShot(0, [&] { posted = true; });
     ASSERT_TRUE(testsupport::waitUntil([&] { return posted; }, "work posted meanwhile"));
@@ -87,8 +97,10 @@ TEST(ClipboardTextX11, ASlowOwnersTextIsPreparedWhileTheMainThreadRunsOn) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return prepared; }, "the prepared text"));
     core::Placeholders::clipboardProvider = [&text] { return text.read(); };
     EXPECT_EQ(core::Placeholders::expand("[{clipboard}]"), "[late text]");
-    // And for the pasteboard's own readers, without asking the owner again.
+    // And for the pasteboard's own readers. The owner was asked for its text once in all.
     EXPECT_EQ(pasteboard.readString(), "late text");
+    EXPECT_EQ(helper.nextEvent(1.0), "request-delayed");
+    EXPECT_EQ(helper.nextEvent(0.5), std::nullopt);
     core::Placeholders::clipboardProvider = nullptr;
 }
 

@@ -222,6 +222,7 @@ private:
                 return;
             }
             // Answered later from the content as it is then, as a busy owner would.
+            reply("event request-delayed");
             QTimer::singleShot(contentDelay_, [this, req] { answer(req, true); });
             return;
         }

@@ -33,7 +33,8 @@
 //   clip-hang <mime> <hex> ...            own CLIPBOARD but never answer a request (a hung app)
 //   clip-slow <ms> <mime> <hex> ...       own CLIPBOARD, answer TARGETS at once and each request
 //                                         for content <ms> milliseconds later (a negative <ms>:
-//                                         never; each then gives "event request-ignored")
+//                                         never; each then gives "event request-ignored",
+//                                         otherwise "event request-delayed")
 //   clear-clip                            give up CLIPBOARD ownership -> "ok", or "ok not-owner"
 //                                         when another client had taken it
 //   window <instance> <class> <title-hex> [<app-id>]

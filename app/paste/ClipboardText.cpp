@@ -37,17 +37,33 @@ std::string ClipboardText::read() const {
 }
 
 void ClipboardText::prepare(std::function<void()> done) {
-    std::weak_ptr<Prepared> weak = prepared_;
-    pasteboard_.readContent(
-        {.images = false, .readMarked = true, .within = kPrepareBound}, scheduler_,
-        [weak, done = std::move(done)](platform::PasteboardContent content) {
-            auto prepared = weak.lock();
-            if (!prepared) return;
-            prepared->changeCount = content.changeCount;
-            prepared->text = !content.filePaths.empty() ? platform::filePathsText(content.filePaths)
-                                                        : content.text.value_or(std::string());
-            if (done) done();
-        });
+    // `done` runs once: when the text came, or when kPrepareBound is up, whichever is first (a
+    // read may also wait behind an earlier one). A text that comes later still counts.
+    struct Call {
+        std::weak_ptr<Prepared> prepared;
+        std::function<void()> done;
+        void finish() {
+            if (auto call = std::exchange(done, nullptr)) call();
+        }
+    };
+    auto call = std::make_shared<Call>(Call{prepared_, std::move(done)});
+    const std::int64_t at = pasteboard_.changeCount();
+    scheduler_.postAfter(kPrepareBound, [call, at] {
+        auto prepared = call->prepared.lock();
+        if (!prepared || !call->done) return;
+        if (prepared->changeCount != at) *prepared = {at, {}};
+        call->finish();
+    });
+    pasteboard_.readContent({.images = false, .readMarked = true, .within = kPrepareBound},
+                            scheduler_, [call](platform::PasteboardContent content) {
+                                auto prepared = call->prepared.lock();
+                                if (!prepared) return;
+                                prepared->changeCount = content.changeCount;
+                                prepared->text = !content.filePaths.empty()
+                                                     ? platform::filePathsText(content.filePaths)
+                                                     : content.text.value_or(std::string());
+                                call->finish();
+                            });
 }
 
 }  // namespace app

@@ -46,10 +46,11 @@ public:
     std::string read() const;
 
     // Reads the current text without the main thread waiting, then calls `done` on the main
-    // thread (later, never inside the call); read() gives that text until the count moves. An
-    // owner that sends nothing within kPrepareBound leaves the text empty. Reads of the
-    // pasteboard are answered in order, so one asked while the capture still reads a slow
-    // owner's content waits for that read (and takes its text, without asking again).
+    // thread (later, never inside the call); read() gives that text until the count moves.
+    // `done` comes within kPrepareBound at the latest: an owner that has sent nothing by then
+    // leaves the text empty (what it sends later still replaces it). Reads of the pasteboard
+    // are answered in order, so one asked while the capture still reads a slow owner's content
+    // waits for that read (and takes its text, without asking again).
     void prepare(std::function<void()> done);
 
 private:

@@ -100,6 +100,19 @@ TEST_F(ClipboardTextTest, PreparedTextStandsUntilTheCountMoves) {
     copy("next");
     EXPECT_EQ(text.read(), "next");
 
+    // An owner still silent when the bound is up: the expansion goes on with the empty text,
+    // and the text that comes after all stands for its change.
+    copy("very late");
+    int calls = 0;
+    text.prepare([&] { ++calls; });
+    scheduler.advance(ClipboardText::kPrepareBound);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(text.read(), "");
+    ASSERT_TRUE(pasteboard.answerRead());
+    scheduler.runPending();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(text.read(), "very late");
+
     pasteboard.holdReads(false);
     FakePasteboard::Content secret;
     secret.text = "hunter2";

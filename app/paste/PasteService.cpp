@@ -153,6 +153,13 @@ bool PasteService::paste(const core::ClipItem& item, bool thenPaste) {
             // so the user's clipboard stays as it was.
             write.write = [&board, path] { return board.writeImageFile(path); };
         }
+    } else if (item.isSnippet() && fetchClipboard_ &&
+               item.text.find("{clipboard") != std::string::npos) {
+        // Expanded once the clipboard's text is at hand.
+        write.needsClipboard = true;
+        write.write = [&board, text = item.text] {
+            return board.writeString(core::Placeholders::expand(text));
+        };
     } else {
         std::string text = item.isSnippet() ? core::Placeholders::expand(item.text) : item.text;
         write.write = [&board, text = std::move(text)] { return board.writeString(text); };
@@ -179,6 +186,19 @@ bool PasteService::pasteText(std::string text, bool thenPaste) {
 }
 
 bool PasteService::run(Write write) {
+    if (write.needsClipboard) {
+        // Counts as under way, so later pastes queue behind it.
+        inFlight_ = true;
+        write.needsClipboard = false;
+        std::weak_ptr<char> alive = alive_;
+        fetchClipboard_([this, alive, write = std::move(write)]() mutable {
+            if (!alive.lock()) return;
+            inFlight_ = false;
+            run(std::move(write));
+            if (!inFlight_) finishInFlight();
+        });
+        return true;
+    }
     if (!write.write()) return false;
     selfWriteChangeCount_ = pasteboard_.changeCount();
     if (write.thenPaste) sendCmdVIfAllowed();

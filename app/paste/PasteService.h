@@ -79,8 +79,17 @@ public:
     // Writes `item` by kind and, with thenPaste, runs the paste-key step. Returns false when
     // nothing was written (no file of a file clip exists, the image does not decode, the
     // clipboard cannot be written); the clipboard is then left as it was. A paste queued behind
-    // one still under way returns true and writes when its turn comes.
+    // one still under way returns true and writes when its turn comes. So does a snippet with
+    // "{clipboard}" while the clipboard fetcher gets the text (later pastes wait behind it).
     bool paste(const core::ClipItem& item, bool thenPaste);
+
+    // "{clipboard}" in a pasted snippet: `fetch` gets the clipboard's text at hand without the
+    // main thread waiting for its owner and calls back on the main thread
+    // (ClipboardText::prepare); the snippet is expanded and written then. Without one it is
+    // expanded when the paste is asked for.
+    void setClipboardFetcher(std::function<void(std::function<void()>)> fetch) {
+        fetchClipboard_ = std::move(fetch);
+    }
 
     // Several clips as one plain text, written as the program's own write and, with thenPaste,
     // followed by the same paste-key step; queued behind a paste still waiting for its key, as
@@ -102,6 +111,8 @@ private:
     struct Write {
         std::function<bool()> write;
         bool thenPaste = false;
+        // Its text needs the clipboard's: fetched first.
+        bool needsClipboard = false;
     };
 
     bool run(Write write);
@@ -116,6 +127,7 @@ private:
     std::int64_t selfWriteChangeCount_ = -1;
     bool inFlight_ = false;
     std::deque<Write> queue_;
+    std::function<void(std::function<void()>)> fetchClipboard_;
     platform::ScheduledTask pending_;
     // Expires with the service. Only ever locked on the main thread, so that a key sender's
     // completion arriving after the service is gone does nothing, without a flag shared

@@ -24,6 +24,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/ClipItem.h"
 #include "platform/Scheduler.h"
@@ -96,6 +97,9 @@ public:
     // paste() is, so it never replaces the clipboard under that key. An empty text, or a write
     // that fails, writes nothing, sends no key and returns false: the user's clipboard stays.
     bool pasteText(std::string text, bool thenPaste);
+    // Several clips as one plain text, one a line (snippets expanded, empty ones left out), as
+    // pasteText(); snippets with "{clipboard}" have their text fetched first, as paste() does.
+    bool pasteJoined(const std::vector<core::ClipItem>& items, bool thenPaste);
 
     // The paste-key step: with synthetic input allowed, presses the paste key 0.15 s from now
     // (bringing back the application the user came from if one of our windows has the

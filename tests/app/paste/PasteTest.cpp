@@ -198,6 +198,17 @@ TEST_F(PasteFixture, ClipboardSnippetIsWrittenOnceItsTextIsAtHand) {
     scheduler.advance(2);
     EXPECT_EQ(pasteboard.content().text, "next");
     EXPECT_EQ(tourPastes, 2);
+
+    // Several clips at once (the palette's multi-select) wait for it the same way.
+    core::ClipItem plain = clip(core::ClipKind::text, "plain");
+    ASSERT_TRUE(service.pasteJoined({plain, snippet}, false));
+    EXPECT_EQ(pasteboard.content().text, "next");
+    ASSERT_EQ(fetches.size(), 3u);
+    fetches[2]();
+    EXPECT_EQ(pasteboard.content().text, "plain\n[fetched]");
+    EXPECT_TRUE(service.pasteJoined({plain, plain}, false)) << "no fetch without the placeholder";
+    EXPECT_EQ(fetches.size(), 3u);
+    EXPECT_EQ(pasteboard.content().text, "plain\nplain");
     core::Placeholders::clipboardProvider = nullptr;
 }
 

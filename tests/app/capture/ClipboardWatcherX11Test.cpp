@@ -246,8 +246,8 @@ TEST_F(RealCapture, OwnWriteIsNotCapturedAgain) {
 }
 
 // Owners that answer TARGETS at once but send the text seconds later: each copy is stored when
-// its text comes, and the main thread is never held up meanwhile (it was for Qt's five seconds,
-// and the 8 s copy was lost).
+// its text comes, and the main thread is never held up meanwhile (a read through Qt held it for
+// as long as the owner took).
 TEST_F(RealCapture, SlowOwnersAreStoredAndNeverHoldUpTheMainThread) {
     for (int delay : {2000, 8000}) {
         SCOPED_TRACE(delay);

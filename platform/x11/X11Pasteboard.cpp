@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 
+#include <QtGui/qguiapplication_platform.h>
 #include <QByteArray>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -134,16 +137,24 @@ public:
     OwnerProbe(const OwnerProbe&) = delete;
     OwnerProbe& operator=(const OwnerProbe&) = delete;
 
+    // The window the server names as the clipboard's owner now (XCB_NONE for none); nullopt
+    // when it cannot tell.
+    std::optional<xcb_window_t> owner() {
+        if (!c_ || xcb_connection_has_error(c_)) return std::nullopt;
+        xcb_get_selection_owner_reply_t* reply =
+            xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, clipboard_), nullptr);
+        if (!reply) return std::nullopt;
+        const xcb_window_t window = reply->owner;
+        free(reply);
+        return window;
+    }
+
     // False only when an owner exists and did not answer in time.
     bool answers(double timeout) {
         if (!c_ || xcb_connection_has_error(c_)) return true;  // cannot tell: let Qt try
         drop();
-        auto ownerCookie = xcb_get_selection_owner(c_, clipboard_);
-        xcb_get_selection_owner_reply_t* owner =
-            xcb_get_selection_owner_reply(c_, ownerCookie, nullptr);
-        bool hasOwner = owner && owner->owner != XCB_NONE;
-        free(owner);
-        if (!hasOwner) return true;
+        const auto current = owner();
+        if (!current || *current == XCB_NONE) return true;
         xcb_convert_selection(c_, window_, clipboard_, targets_, property_, XCB_CURRENT_TIME);
         xcb_flush(c_);
         QElapsedTimer timer;
@@ -196,12 +207,24 @@ struct X11Pasteboard::Impl {
     std::unique_ptr<OwnerProbe> probe;
     bool writing = false;
     bool countedDuringWrite = false;
+    // The ids of the windows Qt creates (its selection owner among them): the server hands
+    // each connection a base and a mask for the ids of its resources.
+    std::uint32_t qtIdBase = 0;
+    std::uint32_t qtIdMask = 0;
 
     explicit Impl(double timeout) : unresponsiveAfter(timeout) {
-        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+        auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+        if (!application) return;
         clipboard = QGuiApplication::clipboard();
-        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
             probe = std::make_unique<OwnerProbe>();
+            auto* x11 = application->nativeInterface<QNativeInterface::QX11Application>();
+            if (xcb_connection_t* qt = x11 ? x11->connection() : nullptr) {
+                const xcb_setup_t* setup = xcb_get_setup(qt);
+                qtIdBase = setup->resource_id_base;
+                qtIdMask = setup->resource_id_mask;
+            }
+        }
         QObject::connect(clipboard, &QClipboard::changed, &context, [this](QClipboard::Mode mode) {
             if (mode != QClipboard::Clipboard) return;
             // Outside our own write, a change announced while the content is still ours is a
@@ -216,7 +239,15 @@ struct X11Pasteboard::Impl {
         });
     }
 
-    bool ownContent() const { return clipboard && clipboard->ownsClipboard(); }
+    // Whether the clipboard holds this process's content. Qt's ownsClipboard() is only what Qt
+    // believes: when the server refuses Qt's claim (its time is older than that of a copy made
+    // elsewhere that Qt has not heard of yet), Qt goes on believing it owns the clipboard, and
+    // every later change would pass for a late notice. The server's owner decides.
+    bool ownContent() const {
+        if (!clipboard || !clipboard->ownsClipboard()) return false;
+        const auto owner = probe && qtIdMask != 0 ? probe->owner() : std::nullopt;
+        return !owner || (*owner & ~qtIdMask) == qtIdBase;
+    }
 
     // Runs one read of the clipboard under the unresponsive-owner rule. `read` returns whether
     // it found anything.
@@ -283,10 +314,17 @@ struct X11Pasteboard::Impl {
             delete content;
             return false;
         }
+        const std::int64_t before = count;
         writing = true;
         countedDuringWrite = false;
         clipboard->setMimeData(content, QClipboard::Clipboard);
         writing = false;
+        if (!ownContent()) {
+            // The server refused the claim: the other program's copy stays, and its own notice,
+            // still on its way, counts it. Nobody has read the count Qt's signal moved meanwhile.
+            count = before;
+            return false;
+        }
         if (!countedDuringWrite) ++count;
         return true;
     }

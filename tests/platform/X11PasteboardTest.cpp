@@ -221,6 +221,31 @@ TEST_F(X11PasteboardTest, AnEarlierOwnerQuittingAfterOurWriteChangesNothing) {
     EXPECT_EQ(pb.readString(), "ours");
 }
 
+// Another program copies, and we write before Qt has heard of it: Qt claims with an older time
+// and the server refuses. The write fails, the copy is there to read, and later copies count.
+// Qt itself goes on believing it owns the clipboard, which made every later change pass for a
+// late notice (capture stopped until our next write).
+TEST_F(X11PasteboardTest, AWriteThatLosesToACopyElsewhereFailsAndLaterCopiesCount) {
+    X11Pasteboard pb(kPatient);
+    foreignCopy(pb, {{"text/plain", "first"}});
+    ASSERT_TRUE(helper->ownClipboard({{"text/plain", "theirs"}}));  // our loop does not run
+    const auto before = pb.changeCount();
+    EXPECT_FALSE(pb.writeString("ours"));
+    EXPECT_EQ(pb.changeCount(), before);
+    // The copy's own notice counts it.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pb.changeCount() != before; },
+                                       "pb.changeCount() != before"));
+    EXPECT_EQ(pb.changeCount(), before + 1);
+    EXPECT_EQ(pb.readString(), "theirs");
+
+    foreignCopy(pb, {{"text/plain", "later"}});
+    EXPECT_EQ(pb.readString(), "later");
+
+    // Our next write takes the clipboard as usual.
+    EXPECT_TRUE(pb.writeString("ours again"));
+    EXPECT_EQ(pb.readString(), "ours again");
+}
+
 TEST_F(X11PasteboardTest, HungOwnerCostsOneBoundedWaitPerChange) {
     X11Pasteboard pb;  // the default patience of one second
     auto before = pb.changeCount();

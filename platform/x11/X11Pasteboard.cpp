@@ -240,9 +240,10 @@ struct X11Pasteboard::Impl {
     }
 
     // Whether the clipboard holds this process's content. Qt's ownsClipboard() is only what Qt
-    // believes: when the server refuses Qt's claim (its time is older than that of a copy made
-    // elsewhere that Qt has not heard of yet), Qt goes on believing it owns the clipboard, and
-    // every later change would pass for a late notice. The server's owner decides.
+    // believes, and it goes on believing it owns the clipboard when the server refused its
+    // claim (its time older than that of a copy made elsewhere that Qt has not heard of yet), or
+    // when the program that took the clipboard from us is gone by the time Qt hears of it; every
+    // later change would then pass for a late notice. The server's owner decides.
     bool ownContent() const {
         if (!clipboard || !clipboard->ownsClipboard()) return false;
         const auto owner = probe && qtIdMask != 0 ? probe->owner() : std::nullopt;

@@ -246,6 +246,25 @@ TEST_F(X11PasteboardTest, AWriteThatLosesToACopyElsewhereFailsAndLaterCopiesCoun
     EXPECT_EQ(pb.readString(), "ours again");
 }
 
+// We hold the clipboard; another program copies and quits before Qt has heard of either. Qt
+// finds no owner when it learns of its loss and goes on believing it holds the clipboard; what
+// follows still counts.
+TEST_F(X11PasteboardTest, AnOwnerThatCameAndWentUnheardLeavesLaterCopiesCounting) {
+    X11Pasteboard pb(kPatient);
+    ASSERT_TRUE(pb.writeString("ours"));
+    const auto own = pb.changeCount();
+    ASSERT_TRUE(helper->ownClipboard({{"text/plain", "brief"}}));  // our loop does not run
+    helper->quit();
+    helper = std::make_unique<HelperProcess>();
+    ASSERT_TRUE(helper->ok());
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return pb.changeCount() != own; }, "pb.changeCount() != own"));
+    EXPECT_TRUE(pb.types().empty());
+
+    foreignCopy(pb, {{"text/plain", "later"}});
+    EXPECT_EQ(pb.readString(), "later");
+}
+
 TEST_F(X11PasteboardTest, HungOwnerCostsOneBoundedWaitPerChange) {
     X11Pasteboard pb;  // the default patience of one second
     auto before = pb.changeCount();

@@ -350,6 +350,7 @@ private:
     static void removeTrashed(const std::vector<TrashedImage>& images);
     // Clears what the deleted rows matching `where` (an SQL condition) still hold of their
     // clip, keeping uuid, deleted mark and times; see compactAtIdle().
+    bool loadCompactionDue();
     bool scrubLocked(const std::string& where);
     std::filesystem::path trashPath(int64_t id, const std::string& imagePath) const;
 
@@ -406,7 +407,7 @@ private:
     unsigned historyTimesStamp_ = 0;
     std::optional<std::string> openProblem_;
     bool rebuiltIndexAtOpen_ = false;
-    bool compactionDue_ = true;  // a first call after opening checks the whole file
+    bool compactionDue_ = false;
     bool compacting_ = false;
     std::optional<Time> lastCompaction_;
 };

@@ -137,12 +137,13 @@ public:
     OwnerProbe(const OwnerProbe&) = delete;
     OwnerProbe& operator=(const OwnerProbe&) = delete;
 
-    // The window the server names as the clipboard's owner now (XCB_NONE for none); nullopt
-    // when it cannot tell.
-    std::optional<xcb_window_t> owner() {
+    // The window the server names as the owner of the clipboard (or the primary selection) now,
+    // XCB_NONE for none; nullopt when it cannot tell.
+    std::optional<xcb_window_t> owner(bool primary = false) {
         if (!c_ || xcb_connection_has_error(c_)) return std::nullopt;
+        const xcb_atom_t selection = primary ? xcb_atom_t(XCB_ATOM_PRIMARY) : clipboard_;
         xcb_get_selection_owner_reply_t* reply =
-            xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, clipboard_), nullptr);
+            xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, selection), nullptr);
         if (!reply) return std::nullopt;
         const xcb_window_t window = reply->owner;
         free(reply);
@@ -245,8 +246,15 @@ struct X11Pasteboard::Impl {
     // when the program that took the clipboard from us is gone by the time Qt hears of it; every
     // later change would then pass for a late notice. The server's owner decides.
     bool ownContent() const {
-        if (!clipboard || !clipboard->ownsClipboard()) return false;
-        const auto owner = probe && qtIdMask != 0 ? probe->owner() : std::nullopt;
+        return clipboard && clipboard->ownsClipboard() && serverNamesUs(/*primary=*/false);
+    }
+    // The same for the primary selection.
+    bool ownPrimary() const {
+        return clipboard && clipboard->ownsSelection() && serverNamesUs(/*primary=*/true);
+    }
+    // True also when it cannot tell (no probe connection).
+    bool serverNamesUs(bool primary) const {
+        const auto owner = probe && qtIdMask != 0 ? probe->owner(primary) : std::nullopt;
         return !owner || (*owner & ~qtIdMask) == qtIdBase;
     }
 
@@ -487,7 +495,8 @@ bool X11Pasteboard::writePrimaryString(const std::string& text) {
     auto* content = new QMimeData;
     content->setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
     impl_->clipboard->setMimeData(content, QClipboard::Selection);
-    return true;
+    // Refused like a clipboard write when text was selected elsewhere a moment ago.
+    return impl_->ownPrimary();
 }
 
 }  // namespace platform::x11

@@ -10,7 +10,8 @@
 // Writes claim the clipboard with the time of the last event Qt saw. When another program
 // copied after that and Qt has not heard of it yet, the server refuses the claim: the write
 // returns false and leaves the count as it was; the other program's copy, which stays, moves
-// it when its notice arrives.
+// it when its notice arrives. A write of the primary selection fails the same way when text was
+// selected elsewhere a moment before.
 //
 // Types, from the formats Qt reports: text/uri-list and x-special/gnome-copied-files holding
 // local files -> fileURL; text (UTF8_STRING, text/plain, ...) -> string; image/gif -> gif;

@@ -246,6 +246,17 @@ TEST_F(X11PasteboardTest, AWriteThatLosesToACopyElsewhereFailsAndLaterCopiesCoun
     EXPECT_EQ(pb.readString(), "ours again");
 }
 
+// The same race on the primary selection, which a terminal's Shift+Insert pastes: a refused
+// write says so, and once Qt has heard of the other selection our write takes.
+TEST_F(X11PasteboardTest, APrimaryWriteThatLosesToASelectionElsewhereFails) {
+    X11Pasteboard pb(kPatient);
+    foreignCopy(pb, {{"text/plain", "first"}});
+    ASSERT_EQ(helper->command("primary text/plain " + HelperProcess::hex("selected")), "ok");
+    EXPECT_FALSE(pb.writePrimaryString("ours"));
+    testsupport::settle(std::chrono::milliseconds(300));
+    EXPECT_TRUE(pb.writePrimaryString("ours"));
+}
+
 // We hold the clipboard; another program copies and quits before Qt has heard of either. Qt
 // finds no owner when it learns of its loss and goes on believing it holds the clipboard; what
 // follows still counts.

@@ -31,6 +31,8 @@
 //                                         and TIMESTAMP; text/plain is also offered as
 //                                         UTF8_STRING), claimed with a fresh server time -> "ok"
 //   clip-hang <mime> <hex> ...            own CLIPBOARD but never answer a request (a hung app)
+//   primary <mime> <hex> ...              own PRIMARY (text selected in the helper); its formats
+//                                         are then the ones served for either selection
 //   clear-clip                            give up CLIPBOARD ownership -> "ok", or "ok not-owner"
 //                                         when another client had taken it
 //   window <instance> <class> <title-hex> [<app-id>]

@@ -6,13 +6,16 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include <QtGui/qguiapplication_platform.h>
 #include <QByteArray>
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -189,14 +192,20 @@ public:
         graceStarted_ = false;
     }
 
-    bool hasOwner() {
-        if (!ok()) return false;
-        auto cookie = xcb_get_selection_owner(c_, clipboard_);
-        xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(c_, cookie, nullptr);
-        const bool has = owner && owner->owner != XCB_NONE;
-        free(owner);
-        return has;
+    // The window the server names as the owner of the clipboard (or the primary selection) now,
+    // XCB_NONE for none; nullopt when it cannot tell.
+    std::optional<xcb_window_t> owner(bool primary = false) {
+        if (!c_ || xcb_connection_has_error(c_)) return std::nullopt;
+        const xcb_atom_t selection = primary ? xcb_atom_t(XCB_ATOM_PRIMARY) : clipboard_;
+        xcb_get_selection_owner_reply_t* reply =
+            xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, selection), nullptr);
+        if (!reply) return std::nullopt;
+        const xcb_window_t window = reply->owner;
+        free(reply);
+        return window;
     }
+
+    bool hasOwner() { return owner().value_or(XCB_NONE) != XCB_NONE; }
 
     // The owner's target names, in its order. Refused when there is no owner.
     Status targets(const QDeadlineTimer& deadline, const std::atomic<bool>* cancel,
@@ -594,13 +603,17 @@ struct X11Pasteboard::Impl {
     std::unique_ptr<SelectionConnection> reader;
     bool writing = false;
     bool countedDuringWrite = false;
+    // The ids of the windows Qt creates (its selection owner among them): the server hands
+    // each connection a base and a mask for the ids of its resources.
+    std::uint32_t qtIdBase = 0;
+    std::uint32_t qtIdMask = 0;
 
     // The last content a readContent() of another owner's change delivered in full: the readers
     // answer from it while the count stays, without asking the owner again.
     std::optional<PasteboardContent> delivered;
 
-    // Content reads run on threads of their own, each with its own connection; their answers
-    // are handed over in the order the reads were asked for.
+    // Content reads run on the reader thread, or are answered at once from what is known;
+    // their answers are handed over in the order the reads were asked for.
     struct Deliveries {
         std::uint64_t nextTicket = 0;
         std::uint64_t nextToDeliver = 0;
@@ -631,11 +644,18 @@ struct X11Pasteboard::Impl {
     ContentReader contentReader;
 
     explicit Impl(double timeout) : unresponsiveAfter(timeout) {
-        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+        auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+        if (!application) return;
         clipboard = QGuiApplication::clipboard();
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
             reader = std::make_unique<SelectionConnection>();
             if (!reader->ok()) reader.reset();
+            auto* x11 = application->nativeInterface<QNativeInterface::QX11Application>();
+            if (xcb_connection_t* qt = x11 ? x11->connection() : nullptr) {
+                const xcb_setup_t* setup = xcb_get_setup(qt);
+                qtIdBase = setup->resource_id_base;
+                qtIdMask = setup->resource_id_mask;
+            }
         }
         // Built here, on the GUI thread, before any reader thread asks.
         (void)isOtherReadableImage(kTiff);
@@ -656,7 +676,24 @@ struct X11Pasteboard::Impl {
     // Before the members its reads use go.
     ~Impl() { contentReader.stop(); }
 
-    bool ownContent() const { return clipboard && clipboard->ownsClipboard(); }
+    // Whether the clipboard holds this process's content. Qt's ownsClipboard() is only what Qt
+    // believes, and it goes on believing it owns the clipboard when the server refused its
+    // claim (its time older than that of a copy made elsewhere that Qt has not heard of yet), or
+    // when the program that took the clipboard from us is gone by the time Qt hears of it; every
+    // later change would then pass for a late notice. The server's owner decides.
+    bool ownContent() const {
+        return clipboard && clipboard->ownsClipboard() && serverNamesUs(/*primary=*/false);
+    }
+    // The same for the primary selection.
+    bool ownPrimary() const {
+        return clipboard && clipboard->ownsSelection() && serverNamesUs(/*primary=*/true);
+    }
+    // True also when it cannot tell (no connection of our own).
+    bool serverNamesUs(bool primary) const {
+        const auto owner = reader && qtIdMask != 0 ? reader->owner(primary) : std::nullopt;
+        return !owner || (*owner & ~qtIdMask) == qtIdBase;
+    }
+
     // Whether the content belongs to another client and is read on our own connection.
     bool foreign() const { return clipboard && reader && !ownContent(); }
 
@@ -808,10 +845,17 @@ struct X11Pasteboard::Impl {
             delete content;
             return false;
         }
+        const std::int64_t before = count;
         writing = true;
         countedDuringWrite = false;
         clipboard->setMimeData(content, QClipboard::Clipboard);
         writing = false;
+        if (!ownContent()) {
+            // The server refused the claim: the other program's copy stays, and its own notice,
+            // still on its way, counts it. Nobody has read the count Qt's signal moved meanwhile.
+            count = before;
+            return false;
+        }
         if (!countedDuringWrite) ++count;
         return true;
     }
@@ -966,7 +1010,8 @@ bool X11Pasteboard::writePrimaryString(const std::string& text) {
     auto* content = new QMimeData;
     content->setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
     impl_->clipboard->setMimeData(content, QClipboard::Selection);
-    return true;
+    // Refused like a clipboard write when text was selected elsewhere a moment ago.
+    return impl_->ownPrimary();
 }
 
 }  // namespace platform::x11

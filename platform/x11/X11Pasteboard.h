@@ -4,7 +4,14 @@
 // Change count: a counter bumped by QClipboard::changed for the clipboard, which Qt emits once
 // for each write by another client (and when the owner quits), and once, synchronously, inside
 // our own setMimeData; a write that Qt does not announce is counted by the write itself, so each
-// write moves the count exactly once.
+// write moves the count exactly once. A notice that arrives while the server still names our
+// window as the owner is about an earlier owner and moves nothing.
+//
+// Writes claim the clipboard with the time of the last event Qt saw. When another program
+// copied after that and Qt has not heard of it yet, the server refuses the claim: the write
+// returns false and leaves the count as it was; the other program's copy, which stays, moves
+// it when its notice arrives. A write of the primary selection fails the same way when text was
+// selected elsewhere a moment before.
 //
 // Types, from the formats Qt reports: text/uri-list and x-special/gnome-copied-files holding
 // local files -> fileURL; text (UTF8_STRING, text/plain, ...) -> string; image/gif -> gif;

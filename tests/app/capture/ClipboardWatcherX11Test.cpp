@@ -167,14 +167,16 @@ TEST_F(RealCapture, ForeignCopiesLandInTheStoreAndMarkedOnesDoNot) {
     EXPECT_EQ(rows().size(), 3u);
 }
 
-// A client that has just started copies at once, many times over: every copy is stored.
+// A client that has just started copies at once, many times over: every copy is stored. In
+// turn the program holds the clipboard when the client copies (as after a paste), so that the
+// client's claim takes it from us, or writes right after the client's claim, before it has heard
+// of it (a paste at the moment of a copy): the server refuses that write, the client's copy stays
+// on the clipboard, and it and every later copy are stored.
 TEST_F(RealCapture, FirstCopyOfAFreshClientIsCaptured) {
     helper.reset();
     for (int round = 0; round < 12; ++round) {
         const std::string text = "fresh client copy " + std::to_string(round);
-        // Every other round the program itself holds the clipboard when the client copies
-        // (as after a paste), so that the client's claim takes it from us.
-        if (round % 2) {
+        if (round % 3 == 1) {
             ASSERT_TRUE(pasteboard->writeString("ours " + std::to_string(round)));
             selfWrite = pasteboard->changeCount();
             ASSERT_TRUE(
@@ -184,6 +186,12 @@ TEST_F(RealCapture, FirstCopyOfAFreshClientIsCaptured) {
         ASSERT_TRUE(helper->ok());
         ASSERT_TRUE(helper->ownClipboard({{"text/plain", text}}));
         helperOwnsClipboard = true;
+        if (round % 3 == 2) {
+            // As the paste service does: only a write that took place is the program's own.
+            const bool wrote = pasteboard->writeString("ours " + std::to_string(round));
+            EXPECT_FALSE(wrote) << "round " << round;
+            if (wrote) selfWrite = pasteboard->changeCount();
+        }
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 const auto history = rows();

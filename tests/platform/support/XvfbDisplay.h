@@ -35,6 +35,8 @@
 //                                         for content <ms> milliseconds later (a negative <ms>:
 //                                         never; each then gives "event request-ignored",
 //                                         otherwise "event request-delayed")
+//   primary <mime> <hex> ...              own PRIMARY (text selected in the helper); its formats
+//                                         are then the ones served for either selection
 //   clear-clip                            give up CLIPBOARD ownership -> "ok", or "ok not-owner"
 //                                         when another client had taken it
 //   window <instance> <class> <title-hex> [<app-id>]

@@ -101,9 +101,27 @@ fs::path buildStore(int count) {
     return directory;
 }
 
+// With QUORVEL_BENCH_CACHE set to a folder, each database is built there once and copied into
+// this run's temporary folder (the runs change their databases), so that repeated runs skip
+// building 110,000 clips.
+fs::path cachedStore(int count) {
+    const char* cache = std::getenv("QUORVEL_BENCH_CACHE");
+    if (!cache || !*cache) return buildStore(count);
+    const fs::path pristine = fs::path(cache) / ("clips-" + std::to_string(count));
+    if (!fs::exists(pristine / "quorvel.db")) {
+        const fs::path built = buildStore(count);
+        fs::create_directories(pristine.parent_path());
+        fs::rename(built, pristine);
+    }
+    char pattern[] = "/tmp/quorvel-bench-XXXXXX";
+    const fs::path directory = mkdtemp(pattern);
+    fs::copy(pristine, directory, fs::copy_options::recursive);
+    return directory;
+}
+
 struct Folders {
-    fs::path small = buildStore(10000);
-    fs::path large = buildStore(100000);
+    fs::path small = cachedStore(10000);
+    fs::path large = cachedStore(100000);
     ~Folders() {
         std::error_code ignored;
         fs::remove_all(small, ignored);

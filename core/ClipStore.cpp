@@ -249,6 +249,7 @@ void ClipStore::openForReadingOnly() {
     sqlite3* readOnly = nullptr;
     if (sqlite3_open_v2((uri + "?immutable=1").c_str(), &readOnly,
                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        finalizeKeptStatements();
         sqlite3_close(db_);
         db_ = readOnly;
     } else {
@@ -318,7 +319,25 @@ void ClipStore::removeOrphanedImages() {
 }
 
 ClipStore::~ClipStore() {
+    finalizeKeptStatements();
     if (db_) sqlite3_close(db_);
+}
+
+detail::Statement ClipStore::kept(const std::string& sql) {
+    auto& entry = keptStatements_[sql];
+    if (!entry) {
+        entry = std::make_unique<KeptStatement>();
+        if (db_)
+            sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
+                               SQLITE_PREPARE_PERSISTENT, &entry->statement, nullptr);
+    }
+    if (entry->inUse || !entry->statement) return Statement(db_, sql);
+    return Statement(entry->statement, &entry->inUse);
+}
+
+void ClipStore::finalizeKeptStatements() {
+    for (auto& [sql, entry] : keptStatements_) sqlite3_finalize(entry->statement);
+    keptStatements_.clear();
 }
 
 int ClipStore::retentionLimit() const {
@@ -508,13 +527,12 @@ void ClipStore::migrate() {
     plain(db_,
           "CREATE INDEX IF NOT EXISTS clips_tagged ON clips(created_at) "
           "WHERE tags IS NOT NULL AND deleted = 0;");
-    //   the clips a search cannot place by their id: snippets and pinned clips, which head
-    //   its results whatever their age, and clips whose creation time moved after they were
-    //   written (a repeated copy), which stand among the newest with an old id. A small
-    //   index of their own words answers for all of them in one question, where the main
-    //   index would be read down to the oldest of them. Triggers keep it: `clips_side` lists
-    //   the rows it holds (once in, a row stays until the row is removed), and each change of
-    //   such a row's text replaces its entry.
+    //   the clips a search cannot place by their id. Searches read the history's matches
+    //   newest id first and stop after enough of them, which is right only while a newer id
+    //   never has an older time. The clips that break that order, and the snippets and
+    //   pinned clips (which head the results whatever their age), are kept apart: listed in
+    //   `clips_side`, with a small index of their own words that answers for all of them in
+    //   one question. Triggers keep both; once in, a row stays until the row is removed.
     sideIndex_ = createSideIndex();
     //   sync and the archive import, which look every record up by uuid.
     plain(db_, "CREATE INDEX IF NOT EXISTS clips_uuid ON clips(uuid);");
@@ -522,40 +540,121 @@ void ClipStore::migrate() {
     createQueryIndexes();
 }
 
+namespace {
+
+// The rows outside the longest run of the table (in id order) whose creation times never
+// decrease: the fewest rows to keep apart so that the others' times follow their ids.
+// `rows` are (id, created_at) in id order.
+std::vector<int64_t> rowsOutOfOrder(const std::vector<std::pair<int64_t, double>>& rows) {
+    // Patience sorting: tails[k] is the row ending the best run of length k + 1 found so far.
+    std::vector<size_t> tails;
+    std::vector<size_t> previous(rows.size(), SIZE_MAX);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const double time = rows[i].second;
+        const auto at =
+            std::upper_bound(tails.begin(), tails.end(), time,
+                             [&](double t, size_t row) { return t < rows[row].second; });
+        if (at != tails.begin()) previous[i] = *(at - 1);
+        if (at == tails.end())
+            tails.push_back(i);
+        else
+            *at = i;
+    }
+    std::vector<bool> inRun(rows.size(), false);
+    for (size_t i = tails.empty() ? SIZE_MAX : tails.back(); i != SIZE_MAX; i = previous[i])
+        inRun[i] = true;
+    std::vector<int64_t> apart;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (!inRun[i]) apart.push_back(rows[i].first);
+    return apart;
+}
+
+// The newest row below (or the oldest above) `new.id` that is not kept apart; `skip` steps
+// further down.
+std::string orderedNeighbour(const char* column, bool below, int skip = 0) {
+    return std::string("(SELECT c.") + column + " FROM clips c WHERE c.id " + (below ? "<" : ">") +
+           " new.id AND NOT EXISTS (SELECT 1 FROM clips_side s WHERE s.id = c.id) ORDER BY c.id " +
+           (below ? "DESC" : "ASC") + " LIMIT 1" +
+           (skip ? " OFFSET " + std::to_string(skip) : std::string()) + ")";
+}
+
+}  // namespace
+
 bool ClipStore::createSideIndex() {
-    bool existed = false;
     {
         Statement probe(db_,
-                        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = "
-                        "'clips_side_fts'");
-        existed = probe.step() == SQLITE_ROW;
+                        "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = "
+                        "'clips_apart_ai'");
+        if (probe.step() == SQLITE_ROW) return true;
     }
+    // A few rows with later times than a new one (a clip synced with a clock running ahead)
+    // go apart themselves, so that the captures after them stay in order; with more of them
+    // the new row goes apart.
+    constexpr int kFewLater = 4;
+    const std::string before = orderedNeighbour("created_at", true);
+    const std::string after = orderedNeighbour("created_at", false);
+    const std::string fewBelow = orderedNeighbour("id", true, kFewLater);
+    const std::string fewBelowTime = orderedNeighbour("created_at", true, kFewLater);
     if (!exec("SAVEPOINT side_index;")) return false;
     const bool ok = exec(
+        // Earlier versions kept only marked and moved rows apart, by other triggers.
+        "DROP TRIGGER IF EXISTS clips_side_ai;"
+        "DROP TRIGGER IF EXISTS clips_side_au;"
+        "DROP TRIGGER IF EXISTS clips_side_ad;"
         "CREATE TABLE IF NOT EXISTS clips_side (id INTEGER PRIMARY KEY);"
         "CREATE VIRTUAL TABLE IF NOT EXISTS clips_side_fts USING fts5(text, content='');"
-        "CREATE TRIGGER IF NOT EXISTS clips_side_ai AFTER INSERT ON clips "
-        "WHEN new.name IS NOT NULL OR new.pinned = 1 BEGIN "
-        "INSERT OR IGNORE INTO clips_side(id) VALUES (new.id); "
-        "INSERT INTO clips_side_fts(rowid, text) VALUES (new.id, new.text); END;"
-        "CREATE TRIGGER IF NOT EXISTS clips_side_au AFTER UPDATE OF text, name, pinned, "
-        "created_at ON clips BEGIN "
-        "INSERT INTO clips_side_fts(clips_side_fts, rowid, text) SELECT 'delete', old.id, "
-        "old.text WHERE EXISTS (SELECT 1 FROM clips_side WHERE id = old.id); "
+        "DELETE FROM clips_side;"
+        "INSERT INTO clips_side_fts(clips_side_fts) VALUES ('delete-all');"
+        // A row put apart brings its words.
+        "CREATE TRIGGER clips_apart_join AFTER INSERT ON clips_side BEGIN "
+        "INSERT INTO clips_side_fts(rowid, text) SELECT id, text FROM clips WHERE id = new.id; "
+        "END;"
+        "CREATE TRIGGER clips_apart_ai AFTER INSERT ON clips BEGIN "
         "INSERT OR IGNORE INTO clips_side(id) SELECT new.id WHERE new.name IS NOT NULL OR "
-        "new.pinned = 1 OR new.created_at IS NOT old.created_at; "
-        "INSERT INTO clips_side_fts(rowid, text) SELECT new.id, new.text "
-        "WHERE EXISTS (SELECT 1 FROM clips_side WHERE id = new.id); END;"
-        "CREATE TRIGGER IF NOT EXISTS clips_side_ad AFTER DELETE ON clips "
+        "new.pinned = 1 OR EXISTS (SELECT 1 FROM clips WHERE id > new.id); "
+        "INSERT OR IGNORE INTO clips_side(id) SELECT c.id FROM clips c WHERE " +
+        before + " > new.created_at AND coalesce(" + fewBelowTime +
+        ", -1e308) <= new.created_at AND NOT EXISTS (SELECT 1 FROM clips_side WHERE id = "
+        "new.id) AND c.id < new.id AND c.id > coalesce(" +
+        fewBelow +
+        ", 0) AND c.created_at > new.created_at AND NOT EXISTS (SELECT 1 FROM clips_side s "
+        "WHERE s.id = c.id); "
+        "INSERT OR IGNORE INTO clips_side(id) SELECT new.id WHERE " +
+        before +
+        " > new.created_at; END;"
+        "CREATE TRIGGER clips_apart_au AFTER UPDATE OF text, name, pinned, created_at ON clips "
+        "BEGIN "
+        "INSERT INTO clips_side_fts(clips_side_fts, rowid, text) SELECT 'delete', old.id, "
+        "old.text WHERE new.text IS NOT old.text AND EXISTS (SELECT 1 FROM clips_side WHERE id "
+        "= old.id); "
+        "INSERT INTO clips_side_fts(rowid, text) SELECT new.id, new.text WHERE new.text IS NOT "
+        "old.text AND EXISTS (SELECT 1 FROM clips_side WHERE id = new.id); "
+        "INSERT OR IGNORE INTO clips_side(id) SELECT new.id WHERE new.name IS NOT NULL OR "
+        "new.pinned = 1 OR (new.created_at IS NOT old.created_at AND (" +
+        before + " > new.created_at OR " + after +
+        " < new.created_at)); END;"
+        "CREATE TRIGGER clips_apart_ad AFTER DELETE ON clips "
         "WHEN EXISTS (SELECT 1 FROM clips_side WHERE id = old.id) BEGIN "
         "INSERT INTO clips_side_fts(clips_side_fts, rowid, text) VALUES ('delete', old.id, "
-        "old.text); DELETE FROM clips_side WHERE id = old.id; END;");
-    const bool filled =
-        ok && (existed ||
-               exec("INSERT OR IGNORE INTO clips_side(id) SELECT id FROM clips WHERE name IS NOT "
-                    "NULL OR pinned = 1;"
-                    "INSERT INTO clips_side_fts(rowid, text) SELECT c.id, c.text FROM clips c "
-                    "JOIN clips_side s ON s.id = c.id;"));
+        "old.text); DELETE FROM clips_side WHERE id = old.id; END;"
+        "INSERT INTO clips_side(id) SELECT id FROM clips WHERE name IS NOT NULL OR pinned = 1;");
+    bool filled = ok;
+    if (ok) {
+        std::vector<std::pair<int64_t, double>> rows;
+        Statement unmarked(db_,
+                           "SELECT id, created_at FROM clips WHERE name IS NULL AND pinned <> 1 "
+                           "ORDER BY id");
+        int rc;
+        while ((rc = unmarked.step()) == SQLITE_ROW)
+            rows.emplace_back(unmarked.integer(0), unmarked.real(1));
+        filled = rc == SQLITE_DONE;
+        Statement apart(db_, "INSERT INTO clips_side(id) VALUES (?)");
+        for (int64_t id : filled ? rowsOutOfOrder(rows) : std::vector<int64_t>()) {
+            sqlite3_reset(apart.get());
+            apart.bind(1, id);
+            if (!apart.run()) filled = false;
+        }
+    }
     if (filled && exec("RELEASE side_index;")) return true;
     plain(db_, "ROLLBACK TO side_index;");
     plain(db_, "RELEASE side_index;");
@@ -709,17 +808,8 @@ std::optional<ClipItem> ClipStore::insert(const std::string& text, ClipKind kind
             refresh.bind(2, head.front().id);
             // The refresh leaves the number of history clips as it was.
             const bool countKnown = historyCountKnownLocked();
-            const bool timesKnown = historyTimesKnownLocked();
-            const Time refreshed = clock_.now();
-            refresh.bind(1, refreshed);
-            const bool ran = refresh.run();
+            refresh.run();
             if (countKnown) historyStamp_ = dataVersionLocked();
-            if (timesKnown) {
-                if (auto found = historyTimes_.find(head.front().id);
-                    ran && found != historyTimes_.end())
-                    found->second = refreshed;
-                historyTimesStamp_ = dataVersionLocked();
-            }
             return std::nullopt;
         }
     }
@@ -727,7 +817,6 @@ std::optional<ClipItem> ClipStore::insert(const std::string& text, ClipKind kind
     const Time now = clock_.now();
     const std::string uuid = base::newUuid();
     const bool countKnown = historyCountKnownLocked();
-    const bool timesKnown = historyTimesKnownLocked();
     Savepoint transaction(db_);
     Statement statement(db_,
                         "INSERT INTO clips (text, kind, created_at, source_app, image_path, "
@@ -764,24 +853,13 @@ std::optional<ClipItem> ClipStore::insert(const std::string& text, ClipKind kind
         ++*historyCount_;
     else
         historyCount_.reset();
-    std::vector<int64_t> prunedIds;
-    std::vector<std::string> prunedImages = enforceRetentionLocked(&prunedIds);
+    std::vector<std::string> prunedImages = enforceRetentionLocked();
     if (!transaction.commit()) {
         historyCount_.reset();
-        historyTimesValid_ = false;
         dropImage();
         return std::nullopt;
     }
     if (historyCount_) historyStamp_ = dataVersionLocked();
-    // The new clip joins the times, the pruned ones leave; a pruning that went wrong (the
-    // count was dropped) leaves them unknown.
-    if (timesKnown && historyCount_) {
-        historyTimes_[id] = now;
-        for (int64_t pruned : prunedIds) historyTimes_.erase(pruned);
-        historyTimesStamp_ = dataVersionLocked();
-    } else {
-        historyTimesValid_ = false;
-    }
     for (const auto& path : prunedImages) removeFile(path);
     notifyChangeLocked();
 
@@ -811,30 +889,7 @@ bool ClipStore::historyCountKnownLocked() {
     return historyCount_ && historyStamp_ == dataVersionLocked();
 }
 
-bool ClipStore::historyTimesKnownLocked() {
-    return historyTimesValid_ && historyTimesStamp_ == dataVersionLocked();
-}
-
-const std::unordered_map<int64_t, Time>& ClipStore::historyTimesLocked() {
-    if (historyTimesKnownLocked()) return historyTimes_;
-    historyTimes_.clear();
-    historyTimesValid_ = false;
-    Statement statement(db_,
-                        "SELECT id, created_at FROM clips INDEXED BY clips_history_times WHERE "
-                        "name IS NULL AND pinned = 0 AND deleted = 0");
-    int rc;
-    while ((rc = statement.step()) == SQLITE_ROW)
-        historyTimes_.emplace(statement.integer(0), statement.real(1));
-    if (rc != SQLITE_DONE) {
-        historyTimes_.clear();
-        return historyTimes_;
-    }
-    historyTimesValid_ = true;
-    historyTimesStamp_ = dataVersionLocked();
-    return historyTimes_;
-}
-
-std::vector<std::string> ClipStore::enforceRetentionLocked(std::vector<int64_t>* prunedIds) {
+std::vector<std::string> ClipStore::enforceRetentionLocked() {
     std::vector<std::string> images;
     if (retentionLimit_ < 1) return images;
     // The number of live unpinned history clips is kept from one insert to the next, valid
@@ -860,7 +915,6 @@ std::vector<std::string> ClipStore::enforceRetentionLocked(std::vector<int64_t>*
     while (select.step() == SQLITE_ROW) {
         if (!ids.empty()) ids += ", ";
         ids += sqlNumber(select.integer(0));
-        if (prunedIds) prunedIds->push_back(select.integer(0));
         if (auto path = select.text(1); path && !path->empty()) images.push_back(*path);
         ++selected;
     }

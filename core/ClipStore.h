@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -40,7 +41,8 @@ namespace core {
 
 namespace detail {
 struct Condition;
-}
+class Statement;
+}  // namespace detail
 
 class ClipStore {
 public:
@@ -323,6 +325,12 @@ private:
     bool exec(std::string_view sql);
     // Steps the statement, reading each row as a ClipItem; always finalises it.
     std::vector<ClipItem> rows(sqlite3_stmt* statement);
+    static ClipItem readRow(sqlite3_stmt* statement);
+    // A statement prepared once per connection for the paths run at every keystroke; one in
+    // use already is prepared anew.
+    detail::Statement kept(const std::string& sql);
+    void finalizeKeptStatements();
+    std::vector<ClipItem> rowsById(const std::vector<int64_t>& ids);
     void migrate();
     // The index of the clips a search cannot place by id (see migrate()); false when it could
     // not be made (an old schema), and searches then read the main index instead.
@@ -362,14 +370,9 @@ private:
     std::optional<ClipItem> clipLocked(int64_t id);
     void touchLocked(int64_t id);
     // Marks the clips beyond the limit deleted; returns their image paths for removal.
-    std::vector<std::string> enforceRetentionLocked(std::vector<int64_t>* prunedIds = nullptr);
+    std::vector<std::string> enforceRetentionLocked();
     unsigned dataVersionLocked();
     bool historyCountKnownLocked();
-    // The creation times of the live unpinned history clips by id, for searches with many
-    // matches; kept in step with inserts and valid while the data version equals
-    // historyTimesStamp_ (any other change, ours or another connection's, drops it).
-    const std::unordered_map<int64_t, Time>& historyTimesLocked();
-    bool historyTimesKnownLocked();
     // True when the row was marked.
     bool deleteLocked(int64_t id);
     void restoreImageLocked(int64_t id);
@@ -401,9 +404,11 @@ private:
     unsigned historyStamp_ = 0;
     std::atomic<int> applyingRemote_{0};
     bool sideIndex_ = false;
-    std::unordered_map<int64_t, Time> historyTimes_;
-    bool historyTimesValid_ = false;
-    unsigned historyTimesStamp_ = 0;
+    struct KeptStatement {
+        sqlite3_stmt* statement = nullptr;
+        bool inUse = false;
+    };
+    std::unordered_map<std::string, std::unique_ptr<KeptStatement>> keptStatements_;
     std::optional<std::string> openProblem_;
     bool rebuiltIndexAtOpen_ = false;
     bool compactionDue_ = true;  // a first call after opening checks the whole file

@@ -23,6 +23,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -342,6 +344,41 @@ void label(benchmark::State& state, const std::string& query, int64_t matches) {
                                       : "\"" + query + "\""));
 }
 
+struct SummaryRow {
+    int64_t size;
+    int64_t shape;
+    std::string query;
+    int64_t matches;
+    double store;
+    double floor;
+};
+
+// By clips and shape; the last (longest) run of each benchmark stays.
+std::map<std::pair<int64_t, int64_t>, SummaryRow>& summary() {
+    static std::map<std::pair<int64_t, int64_t>, SummaryRow> rows;
+    return rows;
+}
+
+// After the runs: one table of the search against its floor (from BM_Search_VersusFloor).
+void printSummary() {
+    if (summary().empty()) return;
+    std::printf(
+        "\nSearch, limit 200, beside its \"rows\" floor (medians of alternating runs; target: "
+        "within 3x)\n%-6s %-28s %8s %10s %10s %7s\n",
+        "clips", "query", "matches", "store ms", "floor ms", "ratio");
+    for (const auto& [key, row] : summary()) {
+        const std::string kind =
+            row.shape < kShapes ? std::string()
+                                : " (curve " + std::to_string(kCurve[row.shape - kShapes]) + ")";
+        std::string query = row.query.size() > 24 ? row.query.substr(0, 12) + "... (600 words)"
+                                                  : "\"" + row.query + "\"" + kind;
+        std::printf("%-6s %-28s %8lld %10.2f %10.2f %6.1fx%s\n", row.size == 0 ? "10k" : "100k",
+                    query.c_str(), static_cast<long long>(row.matches), row.store / 1000,
+                    row.floor / 1000, row.floor > 0 ? row.store / row.floor : 0.0,
+                    row.floor > 0 && row.store > 3 * row.floor ? "  over" : "");
+    }
+}
+
 void BM_Search_Store(benchmark::State& state) {
     core::ClipStore store(folderOf(state.range(0)), base::Clock::system());
     const std::string query = searchQuery(state.range(0), state.range(1));
@@ -356,6 +393,47 @@ BENCHMARK(BM_Search_Store)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+
+// The store's search and its "rows" floor in turns, in one loop, so that both meet the same
+// machine load: the ratio of their medians is what the target is about. Counters in
+// microseconds; the time column is the pair's.
+void BM_Search_VersusFloor(benchmark::State& state) {
+    core::ClipStore store(folderOf(state.range(0)), base::Clock::system());
+    Raw raw(folderOf(state.range(0)));
+    const std::string sql = std::string("SELECT ") + kColumns +
+                            " FROM clips_fts f JOIN clips c ON c.id = f.rowid WHERE clips_fts "
+                            "MATCH ? ORDER BY f.rowid DESC LIMIT 200";
+    sqlite3_stmt* floor = raw.prepare(sql.c_str());
+    const std::string query = searchQuery(state.range(0), state.range(1));
+    const std::string expression = matchExpression(query);
+    std::vector<double> storeTimes;
+    std::vector<double> floorTimes;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(store.search(query, 200));
+        const auto middle = Clock::now();
+        sqlite3_bind_text(floor, 1, expression.c_str(), -1, SQLITE_TRANSIENT);
+        benchmark::DoNotOptimize(raw.drain(floor));
+        const auto end = Clock::now();
+        storeTimes.push_back(std::chrono::duration<double, std::micro>(middle - start).count());
+        floorTimes.push_back(std::chrono::duration<double, std::micro>(end - middle).count());
+    }
+    auto median = [](std::vector<double>& times) {
+        if (times.empty()) return 0.0;
+        std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+        return times[times.size() / 2];
+    };
+    const double storeMedian = median(storeTimes);
+    const double floorMedian = median(floorTimes);
+    state.counters["store_us"] = storeMedian;
+    state.counters["floor_us"] = floorMedian;
+    state.counters["ratio"] = floorMedian > 0 ? storeMedian / floorMedian : 0;
+    label(state, query, matchCount(raw.db, query));
+    summary()[{state.range(0), state.range(1)}] = {
+        state.range(0), state.range(1), query, matchCount(raw.db, query), storeMedian, floorMedian};
+}
+BENCHMARK(BM_Search_VersusFloor)->Apply(searchArguments)->Unit(benchmark::kMicrosecond);
 
 // One full-text statement with the same number of rows and all their columns, in the index's
 // order (no sort): the cost of finding and reading the rows a search shows.
@@ -608,4 +686,11 @@ BENCHMARK(BM_OpenOlderDatabase)->Unit(benchmark::kMillisecond)->Iterations(1)->R
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    printSummary();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -597,14 +597,15 @@ bool ClipStore::createSideIndex() {
     const std::string fewBelowTime = orderedNeighbour("created_at", true, kFewLater);
     if (!exec("SAVEPOINT side_index;")) return false;
     const bool ok = exec(
-        // Earlier versions kept only marked and moved rows apart, by other triggers.
+        // Earlier versions kept only marked and moved rows apart, by other triggers,
         "DROP TRIGGER IF EXISTS clips_side_ai;"
         "DROP TRIGGER IF EXISTS clips_side_au;"
         "DROP TRIGGER IF EXISTS clips_side_ad;"
+        // and had no prefix entries, which the first letters typed need.
+        "DROP TABLE IF EXISTS clips_side_fts;"
         "CREATE TABLE IF NOT EXISTS clips_side (id INTEGER PRIMARY KEY);"
-        "CREATE VIRTUAL TABLE IF NOT EXISTS clips_side_fts USING fts5(text, content='');"
+        "CREATE VIRTUAL TABLE clips_side_fts USING fts5(text, content='', prefix='1 2 3');"
         "DELETE FROM clips_side;"
-        "INSERT INTO clips_side_fts(clips_side_fts) VALUES ('delete-all');"
         // A row put apart brings its words.
         "CREATE TRIGGER clips_apart_join AFTER INSERT ON clips_side BEGIN "
         "INSERT INTO clips_side_fts(rowid, text) SELECT id, text FROM clips WHERE id = new.id; "

@@ -2,6 +2,7 @@
 // changes the database or posts a notification.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -76,6 +77,19 @@ std::string matchExpression(std::string_view query) {
     return expression;
 }
 
+// Most stored text is ASCII, which is valid UTF-8: tested eight bytes at a time.
+bool isAscii(std::string_view text) {
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & 0x8080808080808080ull) return false;
+    }
+    for (; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) & 0x80) return false;
+    return true;
+}
+
 }  // namespace
 
 ClipItem ClipStore::readRow(sqlite3_stmt* raw) {
@@ -86,7 +100,7 @@ ClipItem ClipStore::readRow(sqlite3_stmt* raw) {
                               static_cast<size_t>(sqlite3_column_bytes(raw, column)));
         // Up to the first NUL, as a C string reads.
         view = view.substr(0, view.find('\0'));
-        if (base::text::isValidUtf8(view)) return std::string(view);
+        if (isAscii(view) || base::text::isValidUtf8(view)) return std::string(view);
         return base::text::repairUtf8(view);
     };
     auto isNull = [raw](int column) { return sqlite3_column_type(raw, column) == SQLITE_NULL; };
@@ -279,52 +293,103 @@ std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, i
         if (ids.size() >= wanted) break;
         ids.push_back(hit.id);
     }
-    if (ids.size() < wanted) {
-        std::sort(apart.begin(), apart.end(), newer);
-        Statement stream = kept(
-            "SELECT f.rowid, c.created_at FROM clips_fts f JOIN clips c INDEXED BY "
-            "clips_history_times ON c.id = f.rowid WHERE clips_fts MATCH ? AND "
-            "c.name IS NULL AND c.pinned = 0 AND c.deleted = 0 AND NOT EXISTS "
-            "(SELECT 1 FROM clips_side s WHERE s.id = f.rowid) ORDER BY f.rowid "
-            "DESC");
-        stream.bind(1, std::string_view(expression));
-        size_t next = 0;
-        std::optional<Hit> head;
-        bool ended = false;
-        while (ids.size() < wanted) {
-            if (!head && !ended) {
-                const int rc = stream.step();
-                if (rc == SQLITE_ROW)
-                    head = Hit{stream.integer(0), false, false, stream.real(1)};
-                else if (rc == SQLITE_DONE)
-                    ended = true;
-                else
-                    return {};
-            }
-            if (head && (next == apart.size() || newer(*head, apart[next]))) {
-                ids.push_back(head->id);
-                head.reset();
-            } else if (next < apart.size()) {
-                ids.push_back(apart[next++].id);
-            } else {
-                break;
-            }
+    std::vector<ClipItem> items = rowsById(ids);
+    if (items.size() >= wanted) return items;
+    // The history: the stream reads whole rows, as it takes each one it reads; the clips
+    // apart take their places by time and are read afterwards.
+    std::sort(apart.begin(), apart.end(), newer);
+    static const std::string streamSql = [] {
+        std::string columns;
+        std::string_view list(kColumns);
+        while (!list.empty()) {
+            const size_t comma = std::min(list.find(','), list.size());
+            std::string_view column = list.substr(0, comma);
+            while (!column.empty() && column.front() == ' ') column.remove_prefix(1);
+            columns += (columns.empty() ? "c." : ", c.") + std::string(column);
+            list.remove_prefix(std::min(comma + 1, list.size()));
+        }
+        return "SELECT " + columns +
+               " FROM clips_fts f JOIN clips c ON c.id = f.rowid WHERE clips_fts MATCH ? AND "
+               "c.name IS NULL AND c.pinned = 0 AND c.deleted = 0 AND NOT EXISTS (SELECT 1 FROM "
+               "clips_side s WHERE s.id = f.rowid) ORDER BY f.rowid DESC";
+    }();
+    Statement stream = kept(streamSql);
+    stream.bind(1, std::string_view(expression));
+    size_t next = 0;
+    std::optional<Hit> head;
+    bool ended = false;
+    std::vector<int64_t> apartTaken;
+    std::vector<size_t> apartPlaces;
+    while (items.size() < wanted) {
+        if (!head && !ended) {
+            const int rc = stream.step();
+            if (rc == SQLITE_ROW)
+                head = Hit{stream.integer(0), false, false, stream.real(3)};
+            else if (rc == SQLITE_DONE)
+                ended = true;
+            else
+                return {};
+        }
+        if (head && (next == apart.size() || newer(*head, apart[next]))) {
+            items.push_back(readRow(stream.get()));
+            head.reset();
+        } else if (next < apart.size()) {
+            apartTaken.push_back(apart[next++].id);
+            apartPlaces.push_back(items.size());
+            items.emplace_back();
+        } else {
+            break;
         }
     }
-    return rowsById(ids);
+    if (apartTaken.empty()) return items;
+    std::vector<ClipItem> apartRows = rowsById(apartTaken);
+    // In one read transaction every row found by id is still there; should one be missing,
+    // its place is dropped.
+    if (apartRows.size() == apartTaken.size()) {
+        for (size_t i = 0; i < apartRows.size(); ++i)
+            items[apartPlaces[i]] = std::move(apartRows[i]);
+        return items;
+    }
+    std::unordered_map<int64_t, ClipItem> byId;
+    for (auto& row : apartRows) byId.emplace(row.id, std::move(row));
+    std::vector<ClipItem> result;
+    size_t place = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (place < apartPlaces.size() && apartPlaces[place] == i) {
+            if (auto found = byId.find(apartTaken[place]); found != byId.end())
+                result.push_back(std::move(found->second));
+            ++place;
+        } else {
+            result.push_back(std::move(items[i]));
+        }
+    }
+    return result;
 }
 
-// The rows of these clips, in this order (each id once).
+// The rows of these clips, in this order (each id once): one statement for all of them, so
+// that each row costs a seek and not a statement's reset as well.
 std::vector<ClipItem> ClipStore::rowsById(const std::vector<int64_t>& ids) {
     std::vector<ClipItem> items;
     if (ids.empty()) return items;
-    items.reserve(ids.size());
-    Statement row = kept(std::string("SELECT ") + kColumns + " FROM clips WHERE id = ?");
+    std::string list = "[";
+    std::unordered_map<int64_t, size_t> place;
     for (int64_t id : ids) {
-        sqlite3_reset(row.get());
-        row.bind(1, id);
-        if (row.step() == SQLITE_ROW) items.push_back(readRow(row.get()));
+        if (!place.emplace(id, place.size()).second) continue;
+        if (list.size() > 1) list += ',';
+        list += sqlNumber(id);
     }
+    list += ']';
+    Statement row = kept(std::string("SELECT ") + kColumns +
+                         " FROM clips WHERE id IN (SELECT value FROM json_each(?))");
+    row.bind(1, std::string_view(list));
+    std::vector<std::optional<ClipItem>> found(place.size());
+    while (row.step() == SQLITE_ROW) {
+        ClipItem item = readRow(row.get());
+        found[place[item.id]] = std::move(item);
+    }
+    items.reserve(found.size());
+    for (auto& item : found)
+        if (item) items.push_back(std::move(*item));
     return items;
 }
 
@@ -393,13 +458,15 @@ std::vector<ClipItem> ClipStore::search(const std::string& rawQuery, int limit) 
     std::string_view tag(lowered);
     if (!tag.empty() && tag.front() == '#') tag.remove_prefix(1);
     if (!tag.empty()) {
-        Statement statement(
-            db_, std::string("SELECT ") + kColumns +
-                     " FROM clips WHERE tags IS NOT NULL AND tags LIKE ? AND deleted = 0\n"
-                     "ORDER BY created_at DESC LIMIT " +
-                     sqlNumber(static_cast<int64_t>(limit)));
-        statement.bind(1, std::string_view("%" + std::string(tag) + "%"));
-        for (auto& item : rows(statement.release())) {
+        // The pattern is built in the statement: a pattern bound whole would have the
+        // statement prepared again for each new one (the planner looks for a prefix in it).
+        Statement statement = kept(std::string("SELECT ") + kColumns +
+                                   " FROM clips WHERE tags IS NOT NULL AND tags LIKE ('%' || ? || "
+                                   "'%') AND deleted = 0 ORDER BY created_at DESC LIMIT " +
+                                   sqlNumber(static_cast<int64_t>(limit)));
+        statement.bind(1, tag);
+        while (statement.step() == SQLITE_ROW) {
+            ClipItem item = readRow(statement.get());
             if (ids.insert(item.id).second) front.push_back(std::move(item));
         }
     }

@@ -733,28 +733,49 @@ void ClipStore::notifyChangeLocked() {
 // row gave up; the index's older segments still hold the words until compactAtIdle() merges
 // them.
 bool ClipStore::scrubLocked(const std::string& where) {
-    std::string ids;
+    std::vector<int64_t> ids;
     {
         Statement select(db_, "SELECT id FROM clips WHERE deleted = 1 AND (" + where + ")");
         int rc;
-        while ((rc = select.step()) == SQLITE_ROW) {
-            if (!ids.empty()) ids += ',';
-            ids += sqlNumber(select.integer(0));
-        }
+        while ((rc = select.step()) == SQLITE_ROW) ids.push_back(select.integer(0));
+        if (rc != SQLITE_DONE) return false;
+    }
+    return scrubIdsLocked(ids);
+}
+
+// The statements are kept prepared: the pruning of each capture runs them, and preparing
+// them compiles every trigger of the table again.
+bool ClipStore::scrubIdsLocked(const std::vector<int64_t>& candidates) {
+    if (candidates.empty()) return true;
+    const std::string list = detail::jsonIdList(candidates);
+    std::vector<int64_t> ids;
+    {
+        Statement select = kept(
+            "SELECT id FROM clips WHERE deleted = 1 AND id IN (SELECT value FROM json_each(?))");
+        select.bind(1, std::string_view(list));
+        int rc;
+        while ((rc = select.step()) == SQLITE_ROW) ids.push_back(select.integer(0));
         if (rc != SQLITE_DONE) return false;
     }
     if (ids.empty()) return true;
-    const std::string rows = " FROM clips WHERE id IN (" + ids + ")";
+    const std::string deleted = detail::jsonIdList(ids);
+    auto run = [&](const std::string& sql) {
+        Statement statement = kept(sql);
+        statement.bind(1, std::string_view(deleted));
+        if (statement.run()) return true;
+        base::out(std::string("SQLite error: ") + sqlite3_errmsg(db_));
+        return false;
+    };
     // The row keeps an (empty) entry, as every row of the table has one.
     Savepoint transaction(db_);
     const bool ok =
-        exec("INSERT INTO clips_fts(clips_fts, rowid, text) SELECT 'delete', id, text" + rows +
-             ";") &&
-        exec(
-            "UPDATE clips SET text = '', name = NULL, keyword = NULL, tags = NULL, "
-            "source_app = NULL, source_bundle_id = NULL, image_path = NULL WHERE id IN (" +
-            ids + ");") &&
-        exec("INSERT INTO clips_fts(rowid, text) SELECT id, text" + rows + ";") &&
+        run("INSERT INTO clips_fts(clips_fts, rowid, text) SELECT 'delete', id, text FROM clips "
+            "WHERE id IN (SELECT value FROM json_each(?))") &&
+        run("UPDATE clips SET text = '', name = NULL, keyword = NULL, tags = NULL, source_app = "
+            "NULL, source_bundle_id = NULL, image_path = NULL WHERE id IN (SELECT value FROM "
+            "json_each(?))") &&
+        run("INSERT INTO clips_fts(rowid, text) SELECT id, text FROM clips WHERE id IN (SELECT "
+            "value FROM json_each(?))") &&
         transaction.commit();
     if (ok) compactionDue_ = true;
     return ok;
@@ -804,7 +825,7 @@ std::optional<ClipItem> ClipStore::insert(const std::string& text, ClipKind kind
     if (kind == ClipKind::text) {
         const auto head = fetchHistoryLocked(1);
         if (!head.empty() && base::text::canonicallyEqual(head.front().text, stored)) {
-            Statement refresh(db_, "UPDATE clips SET created_at = ? WHERE id = ?");
+            Statement refresh = kept("UPDATE clips SET created_at = ? WHERE id = ?");
             refresh.bind(1, clock_.now());
             refresh.bind(2, head.front().id);
             // The refresh leaves the number of history clips as it was.
@@ -819,10 +840,9 @@ std::optional<ClipItem> ClipStore::insert(const std::string& text, ClipKind kind
     const std::string uuid = base::newUuid();
     const bool countKnown = historyCountKnownLocked();
     Savepoint transaction(db_);
-    Statement statement(db_,
-                        "INSERT INTO clips (text, kind, created_at, source_app, image_path, "
-                        "expires_at, uuid, modified_at, source_bundle_id) "
-                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Statement statement = kept(
+        "INSERT INTO clips (text, kind, created_at, source_app, image_path, expires_at, uuid, "
+        "modified_at, source_bundle_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     statement.bind(1, std::string_view(stored));
     statement.bind(2, rawValue(kind));
     statement.bind(3, now);
@@ -907,26 +927,31 @@ std::vector<std::string> ClipStore::enforceRetentionLocked() {
     if (excess <= 0) return images;
     // Collect the clips beyond the limit first: their image files go too (they were left on
     // disk before, where nothing would ever remove them).
-    Statement select(db_,
-                     "SELECT id, image_path FROM clips WHERE name IS NULL AND pinned = 0 AND "
-                     "deleted = 0 ORDER BY created_at ASC LIMIT " +
-                         sqlNumber(excess));
-    std::string ids;
-    int64_t selected = 0;
-    while (select.step() == SQLITE_ROW) {
-        if (!ids.empty()) ids += ", ";
-        ids += sqlNumber(select.integer(0));
-        if (auto path = select.text(1); path && !path->empty()) images.push_back(*path);
-        ++selected;
+    std::vector<int64_t> ids;
+    {
+        Statement select = kept(
+            "SELECT id, image_path FROM clips WHERE name IS NULL AND pinned = 0 AND deleted = 0 "
+            "ORDER BY created_at ASC LIMIT ?");
+        select.bind(1, excess);
+        while (select.step() == SQLITE_ROW) {
+            ids.push_back(select.integer(0));
+            if (auto path = select.text(1); path && !path->empty()) images.push_back(*path);
+        }
     }
-    if (ids.empty() ||
-        !exec("UPDATE clips SET deleted = 1, modified_at = " + sqlNumber(clock_.now()) +
-              " WHERE id IN (" + ids + ");") ||
-        !scrubLocked("id IN (" + ids + ")")) {
+    bool pruned = !ids.empty();
+    if (pruned) {
+        Statement mark = kept(
+            "UPDATE clips SET deleted = 1, modified_at = ? WHERE id IN (SELECT value FROM "
+            "json_each(?))");
+        mark.bind(1, clock_.now());
+        mark.bind(2, std::string_view(detail::jsonIdList(ids)));
+        pruned = mark.run();
+    }
+    if (!pruned || !scrubIdsLocked(ids)) {
         historyCount_.reset();
         return {};
     }
-    *historyCount_ -= selected;
+    *historyCount_ -= static_cast<int64_t>(ids.size());
     return images;
 }
 
@@ -1079,11 +1104,10 @@ void ClipStore::enforceAgeRetention(int maxAgeDays) {
         " WHERE created_at < " + sqlNumber(cutoff) +
         " AND pinned = 0 AND name IS NULL AND folder_id IS NULL AND deleted = 0";
     Statement select(db_, "SELECT id, image_path FROM clips" + where);
-    std::string ids;
+    std::vector<int64_t> ids;
     std::vector<std::pair<int64_t, std::string>> images;
     while (select.step() == SQLITE_ROW) {
-        if (!ids.empty()) ids += ", ";
-        ids += sqlNumber(select.integer(0));
+        ids.push_back(select.integer(0));
         if (auto path = select.text(1); path && !path->empty())
             images.emplace_back(select.integer(0), *path);
     }
@@ -1096,7 +1120,7 @@ void ClipStore::enforceAgeRetention(int maxAgeDays) {
     const bool marked =
         exec("UPDATE clips SET deleted = 1, modified_at = " + sqlNumber(clock_.now()) + where +
              ";") &&
-        scrubLocked("id IN (" + ids + ")") && transaction.commit();
+        scrubIdsLocked(ids) && transaction.commit();
     if (marked)
         removeTrashed(trashed);
     else

@@ -359,6 +359,7 @@ private:
     // Clears what the deleted rows matching `where` (an SQL condition) still hold of their
     // clip, keeping uuid, deleted mark and times; see compactAtIdle().
     bool scrubLocked(const std::string& where);
+    bool scrubIdsLocked(const std::vector<int64_t>& ids);
     std::filesystem::path trashPath(int64_t id, const std::string& imagePath) const;
 
     // The *Locked helpers run inside an Operation.

@@ -138,11 +138,14 @@ std::vector<ClipItem> ClipStore::rows(sqlite3_stmt* raw) {
 }
 
 std::vector<ClipItem> ClipStore::fetchHistoryLocked(int limit) {
-    Statement statement(db_, std::string("SELECT ") + kColumns +
-                                 " FROM clips WHERE name IS NULL AND deleted = 0 ORDER BY pinned "
-                                 "DESC, created_at DESC LIMIT " +
-                                 sqlNumber(static_cast<int64_t>(limit)));
-    return rows(statement.release());
+    // Every capture reads the head (the repeat test): kept prepared.
+    Statement statement = kept(std::string("SELECT ") + kColumns +
+                               " FROM clips WHERE name IS NULL AND deleted = 0 ORDER BY pinned "
+                               "DESC, created_at DESC LIMIT ?");
+    statement.bind(1, static_cast<int64_t>(limit));
+    std::vector<ClipItem> items;
+    while (statement.step() == SQLITE_ROW) items.push_back(readRow(statement.get()));
+    return items;
 }
 
 std::vector<ClipItem> ClipStore::fetchSnippetsLocked() {
@@ -275,13 +278,15 @@ std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, i
                                   markedRows.real(3)});
         }
         // The rest are history clips, or deleted.
-        Statement time = kept(
-            "SELECT created_at FROM clips INDEXED BY clips_history_times WHERE id = ? "
-            "AND name IS NULL AND pinned = 0 AND deleted = 0");
-        for (int64_t id : apartMatches) {
-            sqlite3_reset(time.get());
-            time.bind(1, id);
-            if (time.step() == SQLITE_ROW) apart.push_back({id, false, false, time.real(0)});
+        if (!apartMatches.empty()) {
+            const std::string list =
+                detail::jsonIdList(std::vector<int64_t>(apartMatches.begin(), apartMatches.end()));
+            Statement times = kept(
+                "SELECT id, created_at FROM clips INDEXED BY clips_history_times WHERE id IN "
+                "(SELECT value FROM json_each(?)) AND name IS NULL AND pinned = 0 AND deleted = 0");
+            times.bind(1, std::string_view(list));
+            while (times.step() == SQLITE_ROW)
+                apart.push_back({times.integer(0), false, false, times.real(1)});
         }
     }
     std::sort(marked.begin(), marked.end(), [](const Hit& a, const Hit& b) {
@@ -371,14 +376,9 @@ std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, i
 std::vector<ClipItem> ClipStore::rowsById(const std::vector<int64_t>& ids) {
     std::vector<ClipItem> items;
     if (ids.empty()) return items;
-    std::string list = "[";
     std::unordered_map<int64_t, size_t> place;
-    for (int64_t id : ids) {
-        if (!place.emplace(id, place.size()).second) continue;
-        if (list.size() > 1) list += ',';
-        list += sqlNumber(id);
-    }
-    list += ']';
+    for (int64_t id : ids) place.emplace(id, place.size());
+    const std::string list = detail::jsonIdList(ids);
     Statement row = kept(std::string("SELECT ") + kColumns +
                          " FROM clips WHERE id IN (SELECT value FROM json_each(?))");
     row.bind(1, std::string_view(list));
@@ -423,8 +423,21 @@ std::vector<ClipItem> ClipStore::search(const std::string& rawQuery, int limit) 
     // So a long pasted query skips the normalisation of every snippet name, which is what it
     // costs.
     const size_t composedQuery = base::text::nfc(lowered).size();
+    // ASCII without a carriage return (which joins a following line feed into one
+    // character) is its own composed form, lower-cases byte by byte and has a character
+    // boundary between any two bytes: there containment is a plain search.
+    auto plainAscii = [](std::string_view text) {
+        return isAscii(text) && text.find('\r') == std::string_view::npos;
+    };
+    const bool plainQuery = plainAscii(lowered);
     auto holdsQuery = [&](const std::optional<std::string>& text) {
         if (!text || text->size() * 9 < composedQuery) return false;
+        if (plainQuery && plainAscii(*text)) {
+            std::string folded(*text);
+            for (char& c : folded)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            return folded.find(lowered) != std::string::npos;
+        }
         return base::text::containsCanonical(base::text::toLower(*text), lowered);
     };
     std::vector<ClipItem> front;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -32,6 +33,18 @@ inline std::string sqlNumber(double value) {
     char buffer[64];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
+}
+
+// Ids as a JSON array, bound whole to `id IN (SELECT value FROM json_each(?))`: one statement
+// text for any number of ids, so that it can stay prepared.
+inline std::string jsonIdList(const std::vector<int64_t>& ids) {
+    std::string list = "[";
+    for (int64_t id : ids) {
+        if (list.size() > 1) list += ',';
+        list += sqlNumber(id);
+    }
+    list += ']';
+    return list;
 }
 
 class Statement {

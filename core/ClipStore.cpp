@@ -319,6 +319,10 @@ void ClipStore::removeOrphanedImages() {
 }
 
 ClipStore::~ClipStore() {
+    {
+        Operation operation(*this);
+        scrubPendingLocked();
+    }
     finalizeKeptStatements();
     if (db_) sqlite3_close(db_);
 }
@@ -781,8 +785,22 @@ bool ClipStore::scrubIdsLocked(const std::vector<int64_t>& candidates) {
     return ok;
 }
 
+bool ClipStore::scrubPendingLocked() {
+    if (scrubSweepDue_) {
+        if (!scrubLocked(kUnscrubbed)) return false;
+        scrubSweepDue_ = false;
+        pendingScrub_.clear();
+    }
+    if (pendingScrub_.empty()) return true;
+    if (!scrubIdsLocked(pendingScrub_)) return false;
+    pendingScrub_.clear();
+    return true;
+}
+
 bool ClipStore::compactAtIdle() {
     Operation operation(*this);
+    // First the texts of the clips pruned since the last call.
+    scrubPendingLocked();
     if (!compactionDue_) return false;
     // Merging rewrites the index's large segments, so a finished compaction waits an hour
     // before the next begins, whatever was cleared meanwhile.
@@ -877,6 +895,9 @@ std::optional<ClipItem> ClipStore::insert(const std::string& text, ClipKind kind
     std::vector<std::string> prunedImages = enforceRetentionLocked();
     if (!transaction.commit()) {
         historyCount_.reset();
+        // What the pending list held may have gone back with the transaction, or been taken
+        // off it by a clearing that went back: the next clearing looks at every deleted row.
+        scrubSweepDue_ = true;
         dropImage();
         return std::nullopt;
     }
@@ -947,11 +968,16 @@ std::vector<std::string> ClipStore::enforceRetentionLocked() {
         mark.bind(2, std::string_view(detail::jsonIdList(ids)));
         pruned = mark.run();
     }
-    if (!pruned || !scrubIdsLocked(ids)) {
+    if (!pruned) {
         historyCount_.reset();
         return {};
     }
     *historyCount_ -= static_cast<int64_t>(ids.size());
+    // The texts of pruned clips are cleared kScrubBatch at a time (a capture pays for the
+    // clearing statements, not for their rows), and at the next compactAtIdle() (at most the
+    // watcher's ten seconds later) or when the store closes, whichever comes first.
+    pendingScrub_.insert(pendingScrub_.end(), ids.begin(), ids.end());
+    if (pendingScrub_.size() >= kScrubBatch && scrubIdsLocked(pendingScrub_)) pendingScrub_.clear();
     return images;
 }
 

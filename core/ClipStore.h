@@ -161,8 +161,12 @@ public:
     // Gives back to the file what deleted texts held: merges the full-text index (so that the
     // words of cleared clips leave it), empties the write-ahead log and frees pages. Does one
     // bounded step per call and returns true while more remains; for the application's idle
-    // time (a capture waits at most for one step).
+    // time (a capture waits at most for one step). It first clears the texts of clips pruned
+    // since the last call and still waiting.
     bool compactAtIdle();
+    // Captures clear the texts of the clips the count limit pruned this many at a time; the
+    // rest wait for the next compactAtIdle() or the store's closing, whichever comes first.
+    static constexpr size_t kScrubBatch = 16;
 
     // ---- Queries (no notification) --------------------------------------------------------
 
@@ -360,6 +364,8 @@ private:
     // clip, keeping uuid, deleted mark and times; see compactAtIdle().
     bool scrubLocked(const std::string& where);
     bool scrubIdsLocked(const std::vector<int64_t>& ids);
+    // Clears the pruned clips still waiting; false when that failed (they keep waiting).
+    bool scrubPendingLocked();
     std::filesystem::path trashPath(int64_t id, const std::string& imagePath) const;
 
     // The *Locked helpers run inside an Operation.
@@ -405,6 +411,8 @@ private:
     unsigned historyStamp_ = 0;
     std::atomic<int> applyingRemote_{0};
     bool sideIndex_ = false;
+    std::vector<int64_t> pendingScrub_;  // pruned, texts not yet cleared
+    bool scrubSweepDue_ = false;
     struct KeptStatement {
         sqlite3_stmt* statement = nullptr;
         bool inUse = false;

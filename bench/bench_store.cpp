@@ -11,7 +11,10 @@
 //     the same number of rows with all their columns in index order ("rows"), and the bare
 //     full-text query returning only their ids ("bare"); and beside the one plain statement
 //     that sorts every match ("statement"), whose results the store's search must equal.
-//     Target: within 3 times the "rows" floor; median under 2 ms at 100,000 clips.
+//     Target: within 3 times the "rows" floor; median under 2 ms at 100,000 clips. The
+//     search and its floor also run in turns in one loop (BM_Search_VersusFloor), so that
+//     both meet the same load; a table of those pairs is printed after the runs.
+//   - the first search after a pin (nothing kept for searching may need rebuilding then).
 //   - a query pasted from a paragraph (600 words) at 100,000 clips; target: under 20 ms.
 //   - fetchHistory with limit 50 over 100,000 clips.
 //   - a text change of one clip at 100,000 clips (its own index entry replaced), beside the
@@ -435,6 +438,28 @@ void BM_Search_VersusFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_Search_VersusFloor)->Apply(searchArguments)->Unit(benchmark::kMicrosecond);
 
+// The first search after a change other than a capture (a pin, as users make one and then
+// type in the palette): nothing kept for the search may need rebuilding then. 100,000 clips,
+// the one-word query.
+void BM_Search_AfterPin(benchmark::State& state) {
+    core::ClipStore store(folders().large, base::Clock::system());
+    const std::string query = searchQuery(1, 0);
+    int64_t id = 50000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        store.setPinned(id, true);
+        store.setPinned(id, false);
+        id += 7;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(store.search(query, 200));
+    }
+    state.SetLabel("100k \"" + query + "\" after a pin and an unpin");
+}
+BENCHMARK(BM_Search_AfterPin)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
 // One full-text statement with the same number of rows and all their columns, in the index's
 // order (no sort): the cost of finding and reading the rows a search shows.
 void BM_Search_RowsFloor(benchmark::State& state) {
@@ -683,6 +708,32 @@ void BM_OpenOlderDatabase(benchmark::State& state) {
     fs::remove_all(directory, ignored);
 }
 BENCHMARK(BM_OpenOlderDatabase)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+// The first opening of a database whose side index predates the order it now keeps: the
+// rows out of order are found and the side index is filled anew (once).
+void BM_OpenOlderSideIndex(benchmark::State& state) {
+    char pattern[] = "/tmp/quorvel-bench-XXXXXX";
+    const fs::path directory = mkdtemp(pattern);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::error_code ignored;
+        fs::remove(directory / "quorvel.db-wal", ignored);
+        fs::remove(directory / "quorvel.db-shm", ignored);
+        fs::copy_file(folders().large / "quorvel.db", directory / "quorvel.db",
+                      fs::copy_options::overwrite_existing);
+        {
+            Raw raw(directory);
+            check(sqlite3_exec(raw.db, "DROP TRIGGER clips_apart_ai;", nullptr, nullptr, nullptr),
+                  raw.db);
+        }
+        state.ResumeTiming();
+        core::ClipStore store(directory, base::Clock::system());
+    }
+    state.SetLabel("100k clips");
+    std::error_code ignored;
+    fs::remove_all(directory, ignored);
+}
+BENCHMARK(BM_OpenOlderSideIndex)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 }  // namespace
 

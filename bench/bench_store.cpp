@@ -440,10 +440,10 @@ BENCHMARK(BM_Search_VersusFloor)->Apply(searchArguments)->Unit(benchmark::kMicro
 
 // The first search after a change other than a capture (a pin, as users make one and then
 // type in the palette): nothing kept for the search may need rebuilding then. 100,000 clips,
-// the one-word query.
+// the curve's word of about 1,000 matches.
 void BM_Search_AfterPin(benchmark::State& state) {
     core::ClipStore store(folders().large, base::Clock::system());
-    const std::string query = searchQuery(1, 0);
+    const std::string query = searchQuery(1, kShapes + 3);
     int64_t id = 50000;
     for (auto _ : state) {
         state.PauseTiming();

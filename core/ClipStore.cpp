@@ -183,6 +183,8 @@ ClipStore::ClipStore(const fs::path& directory, base::Clock& clock)
                        "folder can be written.";
         base::out(*openProblem_);
         openForReadingOnly();
+        // Nothing writes to the file now, so an order kept by this version stays good.
+        sideIndex_ = sideIndexReady();
         return;
     }
     // Space that deleted texts gave up goes back to the file system at idle (compactAtIdle);
@@ -537,7 +539,7 @@ void ClipStore::migrate() {
     //   pinned clips (which head the results whatever their age), are kept apart: listed in
     //   `clips_side`, with a small index of their own words that answers for all of them in
     //   one question. Triggers keep both; once in, a row stays until the row is removed.
-    sideIndex_ = createSideIndex();
+    sideIndex_ = createSideIndex() && sideIndexReady();
     //   sync and the archive import, which look every record up by uuid.
     plain(db_, "CREATE INDEX IF NOT EXISTS clips_uuid ON clips(uuid);");
     plain(db_, "CREATE INDEX IF NOT EXISTS folders_uuid ON folders(uuid);");
@@ -583,6 +585,15 @@ std::string orderedNeighbour(const char* column, bool below, int skip = 0) {
 }
 
 }  // namespace
+
+// The side index's triggers of this version and the indexes a search reads beside it.
+bool ClipStore::sideIndexReady() {
+    Statement probe(db_,
+                    "SELECT count(*) FROM sqlite_master WHERE (type = 'trigger' AND name = "
+                    "'clips_apart_ai') OR (type = 'index' AND name IN ('clips_marked_cover', "
+                    "'clips_history_times'))");
+    return probe.step() == SQLITE_ROW && probe.integer(0) == 3;
+}
 
 bool ClipStore::createSideIndex() {
     {

@@ -339,6 +339,7 @@ private:
     // The index of the clips a search cannot place by id (see migrate()); false when it could
     // not be made (an old schema), and searches then read the main index instead.
     bool createSideIndex();
+    bool sideIndexReady();
     // The partial indexes behind the counts and the scoped queries (ClipStoreQueries.cpp).
     void createQueryIndexes();
     // Ids of the first `limit` clips among the first `window` of the history list that meet

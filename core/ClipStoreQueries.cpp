@@ -271,12 +271,14 @@ std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, i
             "SELECT id, name IS NOT NULL, pinned, created_at FROM clips INDEXED BY "
             "clips_marked_cover WHERE deleted = 0 AND (name IS NOT NULL OR "
             "pinned = 1)");
-        while (markedRows.step() == SQLITE_ROW) {
+        int rc;
+        while ((rc = markedRows.step()) == SQLITE_ROW) {
             const int64_t id = markedRows.integer(0);
             if (apartMatches.erase(id))
                 marked.push_back({id, markedRows.integer(1) == 1, markedRows.integer(2) == 1,
                                   markedRows.real(3)});
         }
+        if (rc != SQLITE_DONE) return {};
         // The rest are history clips, or deleted.
         if (!apartMatches.empty()) {
             const std::string list =
@@ -285,8 +287,9 @@ std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, i
                 "SELECT id, created_at FROM clips INDEXED BY clips_history_times WHERE id IN "
                 "(SELECT value FROM json_each(?)) AND name IS NULL AND pinned = 0 AND deleted = 0");
             times.bind(1, std::string_view(list));
-            while (times.step() == SQLITE_ROW)
+            while ((rc = times.step()) == SQLITE_ROW)
                 apart.push_back({times.integer(0), false, false, times.real(1)});
+            if (rc != SQLITE_DONE) return {};
         }
     }
     std::sort(marked.begin(), marked.end(), [](const Hit& a, const Hit& b) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 #include <fcntl.h>
@@ -575,13 +576,27 @@ std::vector<int64_t> rowsOutOfOrder(const std::vector<std::pair<int64_t, double>
     return apart;
 }
 
-// The newest row below (or the oldest above) `new.id` that is not kept apart; `skip` steps
-// further down.
+// Neighbours in id order among the rows not kept apart are looked for this far from a row,
+// so that a trigger's cost stays bounded however many rows apart lie next to it (a sync that
+// brought many older clips at once); a row whose neighbour lies further goes apart itself.
+constexpr int kNeighbourWindow = 256;
+
+// The newest row below (or the oldest above) `new.id`, within the window, that is not kept
+// apart; `skip` steps further.
 std::string orderedNeighbour(const char* column, bool below, int skip = 0) {
+    const std::string window = std::to_string(kNeighbourWindow);
     return std::string("(SELECT c.") + column + " FROM clips c WHERE c.id " + (below ? "<" : ">") +
-           " new.id AND NOT EXISTS (SELECT 1 FROM clips_side s WHERE s.id = c.id) ORDER BY c.id " +
+           " new.id AND c.id " + (below ? ">= new.id - " : "<= new.id + ") + window +
+           " AND NOT EXISTS (SELECT 1 FROM clips_side s WHERE s.id = c.id) ORDER BY c.id " +
            (below ? "DESC" : "ASC") + " LIMIT 1" +
            (skip ? " OFFSET " + std::to_string(skip) : std::string()) + ")";
+}
+
+// Rows beyond the window on that side exist (so a neighbour not found in it is unknown).
+std::string beyondWindow(bool below) {
+    const std::string window = std::to_string(kNeighbourWindow);
+    return below ? "EXISTS (SELECT 1 FROM clips WHERE id < new.id - " + window + ")"
+                 : "EXISTS (SELECT 1 FROM clips WHERE id > new.id + " + window + ")";
 }
 
 }  // namespace
@@ -610,6 +625,11 @@ bool ClipStore::createSideIndex() {
     const std::string after = orderedNeighbour("created_at", false);
     const std::string fewBelow = orderedNeighbour("id", true, kFewLater);
     const std::string fewBelowTime = orderedNeighbour("created_at", true, kFewLater);
+    // Out of order with the neighbour below or above: later than it, unknown, or not after it.
+    const std::string outBelow =
+        "coalesce(" + before + " > new.created_at, " + beyondWindow(true) + ")";
+    const std::string outAbove =
+        "coalesce(" + after + " < new.created_at, " + beyondWindow(false) + ")";
     if (!exec("SAVEPOINT side_index;")) return false;
     const bool ok = exec(
         // Earlier versions kept only marked and moved rows apart, by other triggers,
@@ -627,11 +647,14 @@ bool ClipStore::createSideIndex() {
         "END;"
         "CREATE TRIGGER clips_apart_ai AFTER INSERT ON clips BEGIN "
         "INSERT OR IGNORE INTO clips_side(id) SELECT new.id WHERE new.name IS NOT NULL OR "
-        "new.pinned = 1 OR EXISTS (SELECT 1 FROM clips WHERE id > new.id); "
+        "new.pinned = 1 OR EXISTS (SELECT 1 FROM clips WHERE id > new.id) OR (" +
+        before + " IS NULL AND " + beyondWindow(true) +
+        "); "
         "INSERT OR IGNORE INTO clips_side(id) SELECT c.id FROM clips c WHERE " +
-        before + " > new.created_at AND coalesce(" + fewBelowTime +
-        ", -1e308) <= new.created_at AND NOT EXISTS (SELECT 1 FROM clips_side WHERE id = "
-        "new.id) AND c.id < new.id AND c.id > coalesce(" +
+        before + " > new.created_at AND coalesce(" + fewBelowTime + " <= new.created_at, NOT " +
+        beyondWindow(true) +
+        ") AND NOT EXISTS (SELECT 1 FROM clips_side WHERE id = new.id) AND c.id < new.id AND "
+        "c.id > coalesce(" +
         fewBelow +
         ", 0) AND c.created_at > new.created_at AND NOT EXISTS (SELECT 1 FROM clips_side s "
         "WHERE s.id = c.id); "
@@ -647,34 +670,84 @@ bool ClipStore::createSideIndex() {
         "old.text AND EXISTS (SELECT 1 FROM clips_side WHERE id = new.id); "
         "INSERT OR IGNORE INTO clips_side(id) SELECT new.id WHERE new.name IS NOT NULL OR "
         "new.pinned = 1 OR (new.created_at IS NOT old.created_at AND (" +
-        before + " > new.created_at OR " + after +
-        " < new.created_at)); END;"
+        outBelow + " OR " + outAbove +
+        ")); END;"
         "CREATE TRIGGER clips_apart_ad AFTER DELETE ON clips "
         "WHEN EXISTS (SELECT 1 FROM clips_side WHERE id = old.id) BEGIN "
         "INSERT INTO clips_side_fts(clips_side_fts, rowid, text) VALUES ('delete', old.id, "
-        "old.text); DELETE FROM clips_side WHERE id = old.id; END;"
-        "INSERT INTO clips_side(id) SELECT id FROM clips WHERE name IS NOT NULL OR pinned = 1;");
-    bool filled = ok;
-    if (ok) {
-        std::vector<std::pair<int64_t, double>> rows;
+        "old.text); DELETE FROM clips_side WHERE id = old.id; END;");
+    if (ok && reorderSideLocked() && exec("RELEASE side_index;")) return true;
+    plain(db_, "ROLLBACK TO side_index;");
+    plain(db_, "RELEASE side_index;");
+    return false;
+}
+
+// Keeps apart exactly the marked rows and the fewest others that leave the rest in order;
+// rows no longer needed apart leave it (with their words). Returns false on failure, with
+// the caller's savepoint to roll back.
+bool ClipStore::reorderSideLocked() {
+    std::vector<std::pair<int64_t, double>> rows;
+    {
         Statement unmarked(db_,
                            "SELECT id, created_at FROM clips WHERE name IS NULL AND pinned <> 1 "
                            "ORDER BY id");
         int rc;
         while ((rc = unmarked.step()) == SQLITE_ROW)
             rows.emplace_back(unmarked.integer(0), unmarked.real(1));
-        filled = rc == SQLITE_DONE;
-        Statement apart(db_, "INSERT INTO clips_side(id) VALUES (?)");
-        for (int64_t id : filled ? rowsOutOfOrder(rows) : std::vector<int64_t>()) {
-            sqlite3_reset(apart.get());
-            apart.bind(1, id);
-            if (!apart.run()) filled = false;
-        }
+        if (rc != SQLITE_DONE) return false;
     }
-    if (filled && exec("RELEASE side_index;")) return true;
-    plain(db_, "ROLLBACK TO side_index;");
-    plain(db_, "RELEASE side_index;");
-    return false;
+    std::unordered_set<int64_t> wanted;
+    for (int64_t id : rowsOutOfOrder(rows)) wanted.insert(id);
+    std::unordered_set<int64_t> present;
+    {
+        Statement marked(db_, "SELECT id FROM clips WHERE name IS NOT NULL OR pinned = 1");
+        int rc;
+        while ((rc = marked.step()) == SQLITE_ROW) wanted.insert(marked.integer(0));
+        if (rc != SQLITE_DONE) return false;
+        Statement side(db_, "SELECT id FROM clips_side");
+        while ((rc = side.step()) == SQLITE_ROW) present.insert(side.integer(0));
+        if (rc != SQLITE_DONE) return false;
+    }
+    Statement leave(db_,
+                    "INSERT INTO clips_side_fts(clips_side_fts, rowid, text) SELECT 'delete', id, "
+                    "text FROM clips WHERE id = ?");
+    Statement drop(db_, "DELETE FROM clips_side WHERE id = ?");
+    Statement join(db_, "INSERT INTO clips_side(id) VALUES (?)");
+    auto runFor = [](Statement& statement, int64_t id) {
+        sqlite3_reset(statement.get());
+        statement.bind(1, id);
+        return statement.run();
+    };
+    for (int64_t id : present) {
+        if (wanted.count(id)) continue;
+        if (!runFor(leave, id) || !runFor(drop, id)) return false;
+    }
+    for (int64_t id : wanted) {
+        if (present.count(id)) continue;
+        if (!runFor(join, id)) return false;
+    }
+    return true;
+}
+
+// Rows put apart that are neither marked nor needed apart any more, beyond this many more
+// than after the last reordering, have the side index reordered at idle.
+constexpr int64_t kReorderAfter = 1000;
+
+bool ClipStore::reorderSideAtIdleLocked() {
+    if (!sideIndex_) return true;
+    Statement count(db_,
+                    "SELECT count(*) FROM clips_side s JOIN clips c ON c.id = s.id WHERE c.name "
+                    "IS NULL AND c.pinned <> 1");
+    if (count.step() != SQLITE_ROW) return false;
+    const int64_t unmarked = count.integer(0);
+    if (unmarked <= unmarkedApartAfterReorder_ + kReorderAfter) return true;
+    Savepoint transaction(db_);
+    if (!reorderSideLocked() || !transaction.commit()) return false;
+    Statement after(db_,
+                    "SELECT count(*) FROM clips_side s JOIN clips c ON c.id = s.id WHERE c.name "
+                    "IS NULL AND c.pinned <> 1");
+    if (after.step() == SQLITE_ROW) unmarkedApartAfterReorder_ = after.integer(0);
+    return true;
 }
 
 fs::path ClipStore::trashPath(int64_t id, const std::string& imagePath) const {
@@ -810,8 +883,10 @@ bool ClipStore::scrubPendingLocked() {
 
 bool ClipStore::compactAtIdle() {
     Operation operation(*this);
-    // First the texts of the clips pruned since the last call.
+    // First the texts of the clips pruned since the last call, then the side index's order
+    // if many rows went apart since it was last made.
     scrubPendingLocked();
+    reorderSideAtIdleLocked();
     if (!compactionDue_) return false;
     // Merging rewrites the index's large segments, so a finished compaction waits an hour
     // before the next begins, whatever was cleared meanwhile.

@@ -340,6 +340,8 @@ private:
     // not be made (an old schema), and searches then read the main index instead.
     bool createSideIndex();
     bool sideIndexReady();
+    bool reorderSideLocked();
+    bool reorderSideAtIdleLocked();
     // The partial indexes behind the counts and the scoped queries (ClipStoreQueries.cpp).
     void createQueryIndexes();
     // Ids of the first `limit` clips among the first `window` of the history list that meet
@@ -412,6 +414,7 @@ private:
     unsigned historyStamp_ = 0;
     std::atomic<int> applyingRemote_{0};
     bool sideIndex_ = false;
+    int64_t unmarkedApartAfterReorder_ = 0;
     std::vector<int64_t> pendingScrub_;  // pruned, texts not yet cleared
     bool scrubSweepDue_ = false;
     struct KeptStatement {

@@ -305,9 +305,9 @@ TEST_F(ClipStoreQueryTest, FullTextOnRealisticTextEqualsThePlainStatement) {
         // them: older than most, a few newer than every capture after them (a clock running
         // ahead), then many such.
         for (int i = 0; i < 12; ++i) {
-            const double time = i < 4   ? 1e9 + i * 1000.0
-                                : i < 6 ? clock.now() + 50 + i
-                                        : clock.now() + 5000 + i;
+            const double time = i < 4   ? 1e9 + i * 1000.0 + 0.5
+                                : i < 6 ? clock.now() + 50.5 + i
+                                        : clock.now() + 5000.5 + i;
             raw().exec("INSERT INTO clips (text, created_at, uuid) VALUES ('the con " +
                        corpus.randomWord() + "', " + std::to_string(time) + ", 'u" +
                        std::to_string(i) + "')");
@@ -358,6 +358,24 @@ TEST_F(ClipStoreQueryTest, FullTextOnRealisticTextEqualsThePlainStatement) {
         EXPECT_EQ(raw().integer("SELECT count(*) FROM sqlite_master WHERE name = 'clips_side_ai'"),
                   0);
         compare("after opening an older database");
+        // A sync that brings many older clips at once, more than a capture looks back over
+        // for its place in the order; then captures, and the order made anew at idle.
+        std::string batch = "BEGIN;";
+        for (int i = 0; i < 1200; ++i) {
+            batch += "INSERT INTO clips (text, created_at, uuid) VALUES ('synced the con " +
+                     corpus.randomWord() + "', " + std::to_string(3e8 + i + 0.25) + ", 's" +
+                     std::to_string(i) + "');";
+        }
+        raw().exec(batch + "COMMIT;");
+        for (int i = 0; i < 20; ++i) {
+            clock.advance(1);
+            store->insert(corpus.clip() + " the con", ClipKind::text);
+        }
+        compare("after a sync of older clips");
+        const int64_t apart = raw().integer("SELECT count(*) FROM clips_side");
+        store->compactAtIdle();
+        EXPECT_LT(raw().integer("SELECT count(*) FROM clips_side"), apart);
+        compare("after the order was made anew");
         // Captures while the searches' kept times are current: new clips with common words, a
         // pruning of many, repeated copies of the head.
         store->setRetentionLimit(4000);

@@ -5,6 +5,9 @@
 //   copy-to-stored latency, 200 copies        median under 20 ms   (reference 44 ms)
 //   copies stored at 20 / 40 / 60 ms apart    over 95 % at 20 ms   (reference about 30 %)
 //   a 1920 x 1080 PNG copied, stored          under 100 ms         (reference 1.7 to 2.3 s)
+//   owners sending their text 2 s / 8 s late  stored; the longest gap between the main
+//                                             thread's 5 ms ticks meanwhile (the main thread
+//                                             must not wait for the owner)
 //   CPU of an idle minute                     under 0.1 % of a core
 //
 // QUORVEL_BENCH_IDLE_SECONDS shortens the idle measurement (default 60).
@@ -170,6 +173,25 @@ int main(int argc, char** argv) {
         const double idleSeconds = idleEnv ? std::max(1.0, std::atof(idleEnv)) : 60.0;
         const std::string png = screenshotLikePNG();
 
+        // A 5 ms tick on the main thread, for the longest time it could not run.
+        QTimer ticker;
+        Clock::time_point lastTick;
+        double longestGapMs = 0;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const auto now = Clock::now();
+            longestGapMs = std::max(longestGapMs, Ms(now - lastTick).count());
+            lastTick = now;
+        });
+        const auto startTicks = [&] {
+            longestGapMs = 0;
+            lastTick = Clock::now();
+            ticker.start(5);
+        };
+        const auto stopTicks = [&] {
+            ticker.stop();
+            longestGapMs = std::max(longestGapMs, Ms(Clock::now() - lastTick).count());
+        };
+
         std::thread driver([&] {
             // 1. Latency of 200 copies, each after the previous one landed.
             std::vector<double> latencies;
@@ -241,6 +263,32 @@ int main(int argc, char** argv) {
                 "copies\n",
                 png.size(), median(pngTimes), pngTimes.size());
             std::fflush(stdout);
+
+            // 4. Owners that list their text at once and send it seconds later.
+            for (const int delay : {2000, 8000}) {
+                const std::string text = "sent after " + std::to_string(delay) + " ms";
+                QMetaObject::invokeMethod(&application, startTicks, Qt::BlockingQueuedConnection);
+                const auto start = Clock::now();
+                copier.command("clip-slow " + std::to_string(delay) + " text/plain " +
+                               testsupport::HelperProcess::hex(text));
+                Clock::time_point at;
+                const bool stored = landed.waitText(text, at, 15.0);
+                // Past the owner's answer, so a stall spent waiting for it is seen whole.
+                std::this_thread::sleep_until(start + std::chrono::milliseconds(delay + 500));
+                QMetaObject::invokeMethod(&application, stopTicks, Qt::BlockingQueuedConnection);
+                if (stored) {
+                    std::printf(
+                        "owner sending after %d ms: stored after %.0f ms, longest main-thread "
+                        "gap %.1f ms\n",
+                        delay, Ms(at - start).count(), longestGapMs);
+                } else {
+                    std::printf(
+                        "owner sending after %d ms: not stored, longest main-thread gap %.1f "
+                        "ms\n",
+                        delay, longestGapMs);
+                }
+                std::fflush(stdout);
+            }
 
             QMetaObject::invokeMethod(
                 &application, [&] { application.quit(); }, Qt::QueuedConnection);

@@ -162,6 +162,22 @@ void BM_ForeignTextRead(benchmark::State& state) {
 }
 BENCHMARK(BM_ForeignTextRead)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
+// One write of ours: the claim, and the server's word that the clipboard is now ours.
+void BM_OwnTextWrite(benchmark::State& state) {
+    if (!ready(state)) return;
+    Session& s = session();
+    for (auto _ : state) {
+        if (!s.pasteboard->writeString("ours " + std::to_string(++s.counter))) {
+            state.SkipWithError("write refused");
+            return;
+        }
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OwnTextWrite)->Unit(benchmark::kMicrosecond)->Iterations(500);
+
 // A screenshot-sized PNG: a gradient with a band of noise, so that it does not compress away.
 std::string screenshotPng() {
     QImage image(1920, 1080, QImage::Format_RGB32);

@@ -201,6 +201,7 @@ ClipStore::ClipStore(const fs::path& directory, base::Clock& clock)
     // history and the full-text lists) instead of the default 2 MB.
     exec("PRAGMA cache_size = -16384;");
     migrate();
+    compactionDue_ = loadCompactionDue();
     emptyTrash();
     // Clips deleted in an earlier run are out of reach of any undo now.
     scrubLocked(kUnscrubbed);
@@ -864,6 +865,7 @@ bool ClipStore::scrubIdsLocked(const std::vector<int64_t>& candidates) {
             "json_each(?))") &&
         run("INSERT INTO clips_fts(rowid, text) SELECT id, text FROM clips WHERE id IN (SELECT "
             "value FROM json_each(?))") &&
+        kept("INSERT OR REPLACE INTO store_state(key, value) VALUES ('compaction_due', 1)").run() &&
         transaction.commit();
     if (ok) compactionDue_ = true;
     return ok;
@@ -879,6 +881,27 @@ bool ClipStore::scrubPendingLocked() {
     if (!scrubIdsLocked(pendingScrub_)) return false;
     pendingScrub_.clear();
     return true;
+}
+
+// Whether an earlier run cleared rows and quit before compactAtIdle() was done with them: the
+// record outlives the run, since merging the index is what removes their words from the file.
+// A database that has no record yet may have been left so by a version that kept none.
+bool ClipStore::loadCompactionDue() {
+    bool existed = false;
+    {
+        Statement probe(db_,
+                        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = "
+                        "'store_state'");
+        existed = probe.step() == SQLITE_ROW;
+    }
+    if (!existed) {
+        exec(
+            "CREATE TABLE IF NOT EXISTS store_state (key TEXT PRIMARY KEY, value INTEGER NOT "
+            "NULL) WITHOUT ROWID;");
+        return true;
+    }
+    Statement due(db_, "SELECT 1 FROM store_state WHERE key = 'compaction_due'");
+    return due.step() == SQLITE_ROW;
 }
 
 bool ClipStore::compactAtIdle() {
@@ -912,6 +935,7 @@ bool ClipStore::compactAtIdle() {
     Statement vacuumMode(db_, "PRAGMA auto_vacuum");
     const bool incremental = vacuumMode.step() == SQLITE_ROW && vacuumMode.integer(0) == 2;
     if (incremental && freePages.step() == SQLITE_ROW && freePages.integer(0) > 0) return true;
+    exec("DELETE FROM store_state WHERE key = 'compaction_due';");
     exec("PRAGMA wal_checkpoint(TRUNCATE);");
     compacting_ = false;
     compactionDue_ = false;

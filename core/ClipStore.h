@@ -365,6 +365,7 @@ private:
     static void removeTrashed(const std::vector<TrashedImage>& images);
     // Clears what the deleted rows matching `where` (an SQL condition) still hold of their
     // clip, keeping uuid, deleted mark and times; see compactAtIdle().
+    bool loadCompactionDue();
     bool scrubLocked(const std::string& where);
     bool scrubIdsLocked(const std::vector<int64_t>& ids);
     // Clears the pruned clips still waiting; false when that failed (they keep waiting).
@@ -424,7 +425,7 @@ private:
     std::unordered_map<std::string, std::unique_ptr<KeptStatement>> keptStatements_;
     std::optional<std::string> openProblem_;
     bool rebuiltIndexAtOpen_ = false;
-    bool compactionDue_ = true;  // a first call after opening checks the whole file
+    bool compactionDue_ = false;
     bool compacting_ = false;
     std::optional<Time> lastCompaction_;
 };

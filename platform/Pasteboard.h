@@ -23,10 +23,13 @@
 // Identity type. Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/Files.h"
 
 namespace platform {
 
@@ -59,6 +62,44 @@ inline std::string filePathsText(const std::vector<std::string>& paths) {
 
 using PasteboardBytes = std::vector<std::uint8_t>;
 
+class Scheduler;
+
+// What one content read asks for. The kinds are tried in this order, and the first one on offer
+// that yields something is read: files (at least one local path), text (not only white space),
+// then one image: GIF, PNG, other bitmap (under PasteboardTypes::tiff).
+struct PasteboardRequest {
+    bool files = true;
+    bool text = true;
+    bool images = true;
+    // Whether content that carries a concealed, transient or generated marker is read too
+    // (its text for "{clipboard}", say); otherwise only its types are.
+    bool readMarked = false;
+    // How long the whole read may take, in seconds; an owner that has not answered by then
+    // yields what was read so far.
+    double within = 10.0;
+    // The largest transfer accepted for one type, in bytes; a larger one is not read.
+    std::uint64_t maxBytes = base::maxImageFileBytes;
+};
+
+// What a content read found.
+struct PasteboardContent {
+    // The change count the read was asked at.
+    std::int64_t changeCount = 0;
+    std::vector<std::string> types;
+    std::vector<std::string> filePaths;
+    std::optional<std::string> text;
+    // One of PasteboardTypes::gif, png, tiff, with its bytes; empty when no image was read.
+    std::string imageType;
+    std::optional<PasteboardBytes> image;
+};
+
+// Whether `types` carries a marker that says the content must not be kept.
+bool carriesPrivacyMarker(const std::vector<std::string>& types);
+
+class Pasteboard;
+// What readContent() finds, read at once with the pasteboard's synchronous readers.
+PasteboardContent readContentNow(Pasteboard& pasteboard, const PasteboardRequest& request);
+
 class Pasteboard {
 public:
     virtual ~Pasteboard() = default;
@@ -79,6 +120,14 @@ public:
     // The bytes offered under `type` (one of PasteboardTypes::gif, png, tiff, or a name that
     // types() listed), or nothing when that type is not on offer. An empty value is possible.
     virtual std::optional<PasteboardBytes> readData(std::string_view type) = 0;
+
+    // Reads the current content as `request` asks and hands it to `done` on the main thread
+    // through `mainScheduler`: later, never inside the call. The caller never waits for another
+    // application; requests are answered in the order they were made. This default reads with
+    // the readers above at the time of the call; a backend whose owners may be slow reads on a
+    // connection of its own instead.
+    virtual void readContent(const PasteboardRequest& request, Scheduler& mainScheduler,
+                             std::function<void(PasteboardContent)> done);
 
     // Each writer returns false when nothing could be written (no desktop connection, an image
     // file that does not load); the content and the change count are then left as they were.

@@ -26,7 +26,7 @@ packages=(
   # X11 and session services for tests
   xvfb xauth x11-utils openbox dbus dbus-x11 at-spi2-core
   # programs users run, as the other app in tests
-  xclip xdotool xterm stterm
+  xclip xdotool xterm stterm rxvt-unicode
   # a system tray host under Xvfb for the tray icon's tests
   trayer
   # fonts so that offscreen and Xvfb renders show text

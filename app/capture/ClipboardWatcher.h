@@ -6,16 +6,20 @@
 // recorded at once: a change skipped for any reason is never captured later, and what is on the
 // pasteboard when the watcher is created is never captured.
 //
-// A change is skipped while capture is paused, when it is the program's own write, when it
-// carries a concealed, transient or generated marker, when the frontmost application is
-// ignored, or when it is a terminal and no Ctrl+C (Ctrl+Shift+C) was seen within the last
-// second. Otherwise the first of: file references (one GIF file counts as a GIF image), text,
-// GIF data, PNG data, other image data (converted to PNG) becomes one clip in the store. Images
-// go to files in the store's images folder ("clip-<UUID>.gif|png"; PNG bytes as they are).
-// After storing it shows the toast (when the setting is on; never for files), refreshes the
-// history list and today's count, posts "QuorvelDidCapture" with a preview of the clip it
-// stored or refreshed, and hands PNG images to text
-// recognition, whose text is written back into the clip.
+// A change is skipped while capture is paused, when it is the program's own write, when the
+// frontmost application (the clip's source) is ignored, or when it is a terminal and no Ctrl+C
+// (Ctrl+Shift+C) was seen within the last second: all decided when the change is seen. Its
+// content is then read without the main thread waiting (Pasteboard::readContent, up to
+// kReadBound for a slow owner; answers come in the order of the changes, so a copy made while
+// an earlier owner is still sending is stored after it) and captured when it arrives, unless
+// capture was paused meanwhile or the content carries a concealed, transient or generated
+// marker. An owner that sends nothing in time stores nothing. Of the content, the first of: file
+// references (one GIF file counts as a GIF image), text, GIF data, PNG data, other image data
+// (converted to PNG) becomes one clip in the store. Images go to files in the store's images folder
+// ("clip-<UUID>.gif|png"; PNG bytes as they are). After storing it shows the toast (when the
+// setting is on; never for files), refreshes the history list and today's count, posts
+// "QuorvelDidCapture" with a preview of the clip it stored or refreshed, and hands PNG images to
+// text recognition, whose text is written back into the clip.
 //
 // It also holds the history list the popover shows (items, lastSearch, capturedToday) and runs
 // the 10 s expiry sweep with the age retention.
@@ -63,6 +67,8 @@ public:
     // A terminal's copy counts when a copy key was seen at most this long before the check.
     static constexpr double kCopyKeyWindow = 1.0;
     static constexpr int kHistoryLimit = 200;
+    // How long the owner of a copy may take to send its content, in seconds.
+    static constexpr double kReadBound = 10.0;
 
     struct Services {
         platform::Pasteboard& pasteboard;
@@ -109,6 +115,8 @@ public:
     std::int64_t capturedToday() const { return capturedToday_; }
     const std::string& lastSearch() const { return lastSearch_; }
     std::int64_t lastChangeCount() const { return lastChangeCount_; }
+    // Changes whose content was asked for and has not arrived yet.
+    int pendingReads() const { return pendingReads_; }
 
 signals:
     void itemsChanged();
@@ -121,10 +129,11 @@ private:
     };
 
     void checkPasteboard();
-    bool captureFiles(const Source& source);
-    bool captureText(const Source& source);
+    void capture(const platform::PasteboardContent& content, const Source& source);
+    bool captureFiles(const std::vector<std::string>& paths, const Source& source);
+    bool captureText(const std::string& text, const Source& source);
     bool captureGIF(const platform::PasteboardBytes& data, const Source& source);
-    void captureBitmap(const Source& source);
+    void captureBitmap(const platform::PasteboardBytes& data, bool isPNG, const Source& source);
     void storeImage(const std::filesystem::path& file, const Source& source, bool gif);
     void didCapture(core::ClipKind kind, const std::string& storedText);
     void toast(const std::optional<std::string>& imagePath, const std::string& title,
@@ -143,8 +152,8 @@ private:
     platform::ScheduledTask sweepTimer_;
     double lastCmdC_ = 0;
     std::int64_t lastChangeCount_;
+    int pendingReads_ = 0;
     std::string lastSearch_;
-    std::vector<std::string> ignoredTypes_;
 
     // A check queued by the change signal that has not run yet; further signals before it runs
     // add nothing, since the check reads the latest count.

@@ -105,12 +105,18 @@ struct KeywordExpander::State : std::enable_shared_from_this<State> {
     std::vector<Entry> keywords;
     bool injecting = false;
     std::optional<Pending> pending;
+    std::function<void(std::function<void()>)> fetchClipboard;
+    // The expansion waiting for the clipboard's text (0: none), and the last one that did.
+    std::uint64_t clipboardWait = 0;
+    std::uint64_t lastClipboardWait = 0;
     // The frontmost window at the last key, to notice when the user moved elsewhere.
     std::optional<std::optional<platform::RunningApp>> lastFrontmost;
 
     void forget() {
         buffer.clear();
         pending.reset();
+        // What was typed as the keyword may no longer be before the caret either.
+        clipboardWait = 0;
     }
 
     void reload() {
@@ -153,6 +159,9 @@ struct KeywordExpander::State : std::enable_shared_from_this<State> {
             return;
         }
         if (event.type != KeyMonitorEvent::Type::keyDown) return;
+        // A key typed while an expansion waits for the clipboard's text lands after the
+        // keyword: the Delete presses would erase it instead. The expansion is dropped.
+        clipboardWait = 0;
         if (injecting || keywords.empty()) return;
 
         std::optional<platform::RunningApp> frontmost = services.workspace.frontmostApp();
@@ -255,7 +264,23 @@ struct KeywordExpander::State : std::enable_shared_from_this<State> {
     void inject(const Entry& entry, const core::ClipItem& snippet, const std::string& trailingText,
                 std::optional<Key> trailingKey) {
         if (!services.sender.isTrusted()) return;
+        if (fetchClipboard && snippet.text.find("{clipboard") != std::string::npos) {
+            const std::uint64_t wait = ++lastClipboardWait;
+            clipboardWait = wait;
+            std::weak_ptr<State> weak = weak_from_this();
+            fetchClipboard([weak, wait, entry, snippet, trailingText, trailingKey] {
+                std::shared_ptr<State> self = weak.lock();
+                if (!self || self->clipboardWait != wait) return;
+                self->clipboardWait = 0;
+                self->send(entry, snippet, trailingText, trailingKey);
+            });
+            return;
+        }
+        send(entry, snippet, trailingText, trailingKey);
+    }
 
+    void send(const Entry& entry, const core::ClipItem& snippet, const std::string& trailingText,
+              std::optional<Key> trailingKey) {
         const std::string expanded = core::Placeholders::expand(snippet.text, services.clock);
         const std::size_t marker = expanded.find(kCursorMarker);
         const std::string head = expanded.substr(0, marker);
@@ -373,6 +398,12 @@ bool KeywordExpander::isRunning() const {
 }
 bool KeywordExpander::isInjecting() const {
     return state_->injecting;
+}
+bool KeywordExpander::isWaitingForClipboard() const {
+    return state_->clipboardWait != 0;
+}
+void KeywordExpander::setClipboardFetcher(std::function<void(std::function<void()>)> fetch) {
+    state_->fetchClipboard = std::move(fetch);
 }
 
 std::vector<std::string> KeywordExpander::keywords() const {

@@ -93,12 +93,20 @@ public:
     // equal length in the store's order).
     void reloadKeywords();
 
+    // "{clipboard}" in a snippet: `fetch` gets the clipboard's text at hand without the main
+    // thread waiting for its owner, and calls back on the main thread (ClipboardText::prepare),
+    // after which the expansion is typed. A key or a click meanwhile drops the expansion: the
+    // keyword is no longer what stands before the caret. Without a fetcher, "{clipboard}" is
+    // read as the snippet is expanded.
+    void setClipboardFetcher(std::function<void(std::function<void()>)> fetch);
+
     bool isRunning() const;
     // For tests and diagnostics; never log them (they hold typed text).
     std::vector<std::string> keywords() const;
     std::string buffer() const;
     std::optional<std::string> pendingKeyword() const;
     bool isInjecting() const;
+    bool isWaitingForClipboard() const;
 
     // The pieces in which `text` is typed: the text itself when it has at most `size` grapheme
     // clusters (so "" gives one empty piece), otherwise consecutive pieces of `size` clusters.

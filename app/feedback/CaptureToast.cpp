@@ -1,6 +1,7 @@
 #include "app/feedback/CaptureToast.h"
 
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QScreen>
 
 #include "app/feedback/ToastView.h"
@@ -17,6 +18,23 @@ base::Installed<CaptureToast> gShared{"CaptureToast"};
 std::optional<QString> toQString(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
     return QString::fromStdString(*text);
+}
+
+// The captured image at the size the card's icon needs on the densest screen, never the whole
+// picture: a screenshot decoded whole is 8 MB or more, held for as long as the toast's content.
+std::optional<QImage> iconImage(const std::string& path) {
+    QImageReader reader(QString::fromStdString(path));
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    const int side = CaptureToast::kImageSide;
+    if (size.isValid() && (size.width() > side || size.height() > side))
+        reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatioByExpanding));
+    QImage image = reader.read();
+    if (image.isNull()) return std::nullopt;
+    // Formats that cannot scale while they decode.
+    if (image.width() > side && image.height() > side)
+        image = image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return image;
 }
 
 }  // namespace
@@ -61,10 +79,7 @@ void CaptureToast::present(const std::optional<std::string>& imagePath, const QS
     Content next;
     next.title = title;
     next.subtitle = subtitle;
-    if (imagePath) {
-        QImage image(QString::fromStdString(*imagePath));
-        if (!image.isNull()) next.image = std::move(image);
-    }
+    if (imagePath) next.image = iconImage(*imagePath);
     if (next.image)
         next.symbol = QStringLiteral("photo.fill");
     else if (title.contains(QStringLiteral("secret"), Qt::CaseInsensitive))

@@ -38,6 +38,9 @@ public:
     static constexpr double kDismissSeconds = 2.0;
     static constexpr double kDismissSecondsWithImage = 3.2;
     static constexpr const char* kShortcutText = "Shift+Super+V";
+    // The shorter side of the image the card keeps: its 46-pixel icon at three device pixels a
+    // pixel.
+    static constexpr int kImageSide = 46 * 3;
 
     struct Content {
         std::optional<QImage> image;

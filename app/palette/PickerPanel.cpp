@@ -23,7 +23,6 @@
 #include "base/NotificationCenter.h"
 #include "base/Shared.h"
 #include "core/ClipStore.h"
-#include "core/Placeholders.h"
 #include "platform/KeyMonitor.h"
 
 namespace app {
@@ -157,15 +156,7 @@ void PickerPanelController::pasteSelected(bool copyOnly) {
     if (items.size() == 1) {
         written = services_.paste.paste(items.front(), !copyOnly);
     } else {
-        std::string joined;
-        for (const core::ClipItem& item : items) {
-            const std::string text =
-                item.isSnippet() ? core::Placeholders::expand(item.text) : item.text;
-            if (text.empty()) continue;
-            if (!joined.empty()) joined += '\n';
-            joined += text;
-        }
-        written = services_.paste.pasteText(std::move(joined), !copyOnly);
+        written = services_.paste.pasteJoined(items, !copyOnly);
     }
     // "Copied" only for a write that happened: otherwise it would at once replace the paste
     // service's own line about why nothing was written.

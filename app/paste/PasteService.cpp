@@ -19,6 +19,23 @@ namespace {
 
 base::Installed<PasteService> gShared{"PasteService"};
 
+bool mentionsClipboard(const core::ClipItem& item) {
+    return item.isSnippet() && item.text.find("{clipboard") != std::string::npos;
+}
+
+// Clips as one text, one a line: snippets expanded, empty ones left out.
+std::string joinedText(const std::vector<core::ClipItem>& items) {
+    std::string joined;
+    for (const core::ClipItem& item : items) {
+        const std::string text =
+            item.isSnippet() ? core::Placeholders::expand(item.text) : item.text;
+        if (text.empty()) continue;
+        if (!joined.empty()) joined += '\n';
+        joined += text;
+    }
+    return joined;
+}
+
 std::vector<std::string> existingPaths(const std::string& text) {
     std::vector<std::string> paths;
     std::size_t start = 0;
@@ -153,6 +170,12 @@ bool PasteService::paste(const core::ClipItem& item, bool thenPaste) {
             // so the user's clipboard stays as it was.
             write.write = [&board, path] { return board.writeImageFile(path); };
         }
+    } else if (fetchClipboard_ && mentionsClipboard(item)) {
+        // Expanded once the clipboard's text is at hand.
+        write.needsClipboard = true;
+        write.write = [&board, text = item.text] {
+            return board.writeString(core::Placeholders::expand(text));
+        };
     } else {
         std::string text = item.isSnippet() ? core::Placeholders::expand(item.text) : item.text;
         write.write = [&board, text = std::move(text)] { return board.writeString(text); };
@@ -178,7 +201,38 @@ bool PasteService::pasteText(std::string text, bool thenPaste) {
     return run(std::move(write));
 }
 
+bool PasteService::pasteJoined(const std::vector<core::ClipItem>& items, bool thenPaste) {
+    if (!fetchClipboard_ || std::none_of(items.begin(), items.end(), mentionsClipboard))
+        return pasteText(joinedText(items), thenPaste);
+    platform::Pasteboard& board = pasteboard_;
+    Write write;
+    write.thenPaste = thenPaste;
+    write.needsClipboard = true;
+    write.write = [&board, items] {
+        const std::string text = joinedText(items);
+        return !text.empty() && board.writeString(text);
+    };
+    if (inFlight_) {
+        queue_.push_back(std::move(write));
+        return true;
+    }
+    return run(std::move(write));
+}
+
 bool PasteService::run(Write write) {
+    if (write.needsClipboard) {
+        // Counts as under way, so later pastes queue behind it.
+        inFlight_ = true;
+        write.needsClipboard = false;
+        std::weak_ptr<char> alive = alive_;
+        fetchClipboard_([this, alive, write = std::move(write)]() mutable {
+            if (!alive.lock()) return;
+            inFlight_ = false;
+            run(std::move(write));
+            if (!inFlight_) finishInFlight();
+        });
+        return true;
+    }
     if (!write.write()) return false;
     selfWriteChangeCount_ = pasteboard_.changeCount();
     if (write.thenPaste) sendCmdVIfAllowed();

@@ -24,6 +24,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/ClipItem.h"
 #include "platform/Scheduler.h"
@@ -79,14 +80,26 @@ public:
     // Writes `item` by kind and, with thenPaste, runs the paste-key step. Returns false when
     // nothing was written (no file of a file clip exists, the image does not decode, the
     // clipboard cannot be written); the clipboard is then left as it was. A paste queued behind
-    // one still under way returns true and writes when its turn comes.
+    // one still under way returns true and writes when its turn comes. So does a snippet with
+    // "{clipboard}" while the clipboard fetcher gets the text (later pastes wait behind it).
     bool paste(const core::ClipItem& item, bool thenPaste);
+
+    // "{clipboard}" in a pasted snippet: `fetch` gets the clipboard's text at hand without the
+    // main thread waiting for its owner and calls back on the main thread
+    // (ClipboardText::prepare); the snippet is expanded and written then. Without one it is
+    // expanded when the paste is asked for.
+    void setClipboardFetcher(std::function<void(std::function<void()>)> fetch) {
+        fetchClipboard_ = std::move(fetch);
+    }
 
     // Several clips as one plain text, written as the program's own write and, with thenPaste,
     // followed by the same paste-key step; queued behind a paste still waiting for its key, as
     // paste() is, so it never replaces the clipboard under that key. An empty text, or a write
     // that fails, writes nothing, sends no key and returns false: the user's clipboard stays.
     bool pasteText(std::string text, bool thenPaste);
+    // Several clips as one plain text, one a line (snippets expanded, empty ones left out), as
+    // pasteText(); snippets with "{clipboard}" have their text fetched first, as paste() does.
+    bool pasteJoined(const std::vector<core::ClipItem>& items, bool thenPaste);
 
     // The paste-key step: with synthetic input allowed, presses the paste key 0.15 s from now
     // (bringing back the application the user came from if one of our windows has the
@@ -102,6 +115,8 @@ private:
     struct Write {
         std::function<bool()> write;
         bool thenPaste = false;
+        // Its text needs the clipboard's: fetched first.
+        bool needsClipboard = false;
     };
 
     bool run(Write write);
@@ -116,6 +131,7 @@ private:
     std::int64_t selfWriteChangeCount_ = -1;
     bool inFlight_ = false;
     std::deque<Write> queue_;
+    std::function<void(std::function<void()>)> fetchClipboard_;
     platform::ScheduledTask pending_;
     // Expires with the service. Only ever locked on the main thread, so that a key sender's
     // completion arriving after the service is gone does nothing, without a flag shared

@@ -166,6 +166,9 @@ void AppServices::startDesktop(const std::string& recognizerProgram) {
     CardStyle::install(&store_, workspace_.get(), mainExecutor_.get());
 
     paste_ = std::make_unique<PasteService>(*pasteboard_, *keySender_, *workspace_, *scheduler_);
+    paste_->setClipboardFetcher([text = clipboardText_.get()](std::function<void()> done) {
+        text->prepare(std::move(done));
+    });
     PasteService::install(paste_.get());
     stack_ = std::make_unique<StackManager>(defaults(), store_, *paste_);
     StackManager::install(stack_.get());
@@ -200,6 +203,10 @@ void AppServices::startDesktop(const std::string& recognizerProgram) {
         KeywordExpander::Services{store_, *expanderKeys_, *keySender_, *workspace_, *mainExecutor_,
                                   base::NotificationCenter::defaultCenter(),
                                   [settings] { return settings->ignoredBundleIds(); }, clock()});
+    // "{clipboard}" in a snippet is read off the main thread before the expansion is typed.
+    expander_->setClipboardFetcher([text = clipboardText_.get()](std::function<void()> done) {
+        text->prepare(std::move(done));
+    });
     KeywordExpander::install(expander_.get());
 
     filePicker_ = std::make_unique<QtFilePicker>();

@@ -7,13 +7,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
 
+#include "app/feedback/HudWindow.h"
+#include "app/kit/FloatingPanel.h"
 #include "app/settings/AppCapture.h"
 #include "app/settings/AppSettings.h"
 #include "app/shell/AppDelegate.h"
@@ -71,20 +75,38 @@ int main(int argc, char** argv) {
     if (argc == 3 && arguments[1] == platform::x11::ChildProcessRecognizer::kSwitch)
         return platform::x11::ChildProcessRecognizer::runChild(arguments[2]);
 
+    const bool selfTest = app::AppCapture::hasSwitch(arguments, "--selftest");
+    QApplication* application = nullptr;
+    std::unique_ptr<app::HudWindowPresenter> indexNotice;
+    if (!selfTest) {
+        if (!prepareDisplay()) return 1;
+        application = new QApplication(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+        QApplication::setApplicationName(QStringLiteral("Quorvel"));
+        // The store of an older version gets its search index rebuilt as it opens: seconds at
+        // 100,000 clips, said on screen rather than a silent wait for the tray icon.
+        if (core::ClipStore::indexRebuildPending(core::ClipStore::defaultDirectory())) {
+            indexNotice = std::make_unique<app::HudWindowPresenter>();
+            indexNotice->present(core::ClipStore::kIndexRebuildNotice, "magnifyingglass");
+            base::log(std::string("notice shown: ") + core::ClipStore::kIndexRebuildNotice);
+            // Mapped and painted before the store holds this thread.
+            QElapsedTimer shown;
+            shown.start();
+            while (shown.elapsed() < 150)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 30);
+        }
+    }
+
     // Steps 1 to 5 of process start. The services are never destroyed: they end with the
     // process (see the end of main).
     auto* services = new app::AppServices();
+    indexNotice.reset();
 
-    if (app::AppCapture::hasSwitch(arguments, "--selftest")) {
+    if (selfTest) {
         core::runSelfTest();
         std::fflush(stdout);
         return 0;
     }
-
-    if (!prepareDisplay()) return 1;
-    auto* application = new QApplication(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setApplicationName(QStringLiteral("Quorvel"));
 
     auto* instance = new app::SingleInstance(app::SingleInstance::socketPathForProcess(
         QString::fromStdString(services->store().databaseURL().parent_path().string()),

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <memory>
+
+#include "platform/Scheduler.h"
 
 namespace platform::fake {
 
@@ -105,6 +108,32 @@ bool FakePasteboard::writeGIF(const PasteboardBytes& data, const std::string& fi
     if (!filePath.empty()) c.filePaths = {filePath};
     c.data.emplace_back(std::string(PasteboardTypes::gif), data);
     return replaceOwn(std::move(c));
+}
+
+void FakePasteboard::readContent(const PasteboardRequest& request, Scheduler& mainScheduler,
+                                 std::function<void(PasteboardContent)> done) {
+    requests_.push_back(request);
+    // An earlier read still held: this one waits behind it, so answers keep their order.
+    if (!holdReads_ && held_.empty()) {
+        Pasteboard::readContent(request, mainScheduler, std::move(done));
+        return;
+    }
+    held_.push_back({readContentNow(*this, request), &mainScheduler, std::move(done)});
+}
+
+bool FakePasteboard::answerRead(bool ownerGone) {
+    if (held_.empty()) return false;
+    HeldRead read = std::move(held_.front());
+    held_.pop_front();
+    if (ownerGone) {
+        read.content.filePaths.clear();
+        read.content.text.reset();
+        read.content.imageType.clear();
+        read.content.image.reset();
+    }
+    auto content = std::make_shared<PasteboardContent>(std::move(read.content));
+    read.scheduler->post([content, done = std::move(read.done)] { done(std::move(*content)); });
+    return true;
 }
 
 void FakePasteboard::simulateForeignWrite(Content content) {

@@ -11,9 +11,15 @@
 // tiff for the others, with the file's path. Content with files reads as their paths' text, as
 // the real one does.
 //
+// readContent() reads the content at the time of the call, as the interface's default does.
+// holdReads() stands for owners that take their time: reads are then kept until the test
+// answers them with answerRead() (oldest first), each with what it read at its call.
+//
 // Identity type; main thread only, like the interface.
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -48,6 +54,8 @@ public:
     bool writeImageFile(const std::string& path) override;
     bool writeGIF(const PasteboardBytes& data, const std::string& filePath) override;
     bool writePrimaryString(const std::string& text) override;
+    void readContent(const PasteboardRequest& request, Scheduler& mainScheduler,
+                     std::function<void(PasteboardContent)> done) override;
 
     // --- test controls ---
     void simulateForeignWrite(Content content);
@@ -56,6 +64,15 @@ public:
     void setUnresponsive(bool unresponsive) { unresponsive_ = unresponsive; }
     void setOffline(bool offline) { offline_ = offline; }
     void rejectImages(bool reject) { rejectImages_ = reject; }
+    void holdReads(bool hold) { holdReads_ = hold; }
+    // Reads held and not answered yet.
+    std::size_t heldReadCount() const { return held_.size(); }
+    // Answers the oldest held read (posted through its scheduler); `owner gone` answers it with
+    // its change count and types only, as a read whose owner stopped answering. False when none
+    // is held.
+    bool answerRead(bool ownerGone = false);
+    // The requests readContent() was given, in order.
+    const std::vector<PasteboardRequest>& contentRequests() const { return requests_; }
 
     const Content& content() const { return content_; }
     // The primary selection's text as last written (none before the first write).
@@ -82,6 +99,14 @@ private:
     bool unresponsive_ = false;
     bool offline_ = false;
     bool rejectImages_ = false;
+    bool holdReads_ = false;
+    struct HeldRead {
+        PasteboardContent content;
+        Scheduler* scheduler;
+        std::function<void(PasteboardContent)> done;
+    };
+    std::deque<HeldRead> held_;
+    std::vector<PasteboardRequest> requests_;
     int ownWrites_ = 0;
     int reads_ = 0;
 };

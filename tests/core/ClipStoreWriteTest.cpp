@@ -427,6 +427,40 @@ TEST_F(ClipStoreWriteTest, PrunedTextsAreClearedByLaterCapturesIdleOrClose) {
     EXPECT_TRUE(store->search("clip", 10).empty());
 }
 
+// The index merge that takes cleared words out of the file is recorded in it: a run that quits
+// before the merge is done leaves it to the next, and a finished one is not redone at every
+// start (a full merge rewrites the whole index).
+TEST_F(ClipStoreWriteTest, AnUnfinishedCompactionResumesInTheNextRunAndAFinishedOneIsNotRedone) {
+    auto walAndFileHold = [&](const std::string& needle) {
+        for (const char* name : {"quorvel.db", "quorvel.db-wal"}) {
+            std::ifstream file(directory / name, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(file)),
+                                    std::istreambuf_iterator<char>());
+            if (bytes.find(needle) != std::string::npos) return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < 300; ++i) add("filler text number " + std::to_string(i) + " of many");
+    store->setRetentionLimit(3);
+    add("pruned soon wqzleftover");
+    for (int i = 0; i < 3; ++i) add("later " + std::to_string(i));
+    ASSERT_TRUE(walAndFileHold("wqzleftover"));  // the index's old segment still has the word
+
+    close();
+    open();
+    int steps = 0;
+    while (store->compactAtIdle() && steps < 1000) ++steps;
+    EXPECT_GT(steps, 0);
+    EXPECT_FALSE(walAndFileHold("wqzleftover"));
+
+    // New segments from captures that cleared nothing are no reason to merge at the next start.
+    store->setRetentionLimit(0);
+    for (int i = 0; i < 50; ++i) add("kept " + std::to_string(i));
+    close();
+    open();
+    EXPECT_FALSE(store->compactAtIdle());
+}
+
 TEST_F(ClipStoreWriteTest, ClearUnpinnedClearsHistoryButNotSnippetsOrPinned) {
     store->clearUnpinned();
     EXPECT_EQ(takePosts(), 1);  // posts with nothing to clear

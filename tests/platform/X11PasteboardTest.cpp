@@ -221,6 +221,61 @@ TEST_F(X11PasteboardTest, AnEarlierOwnerQuittingAfterOurWriteChangesNothing) {
     EXPECT_EQ(pb.readString(), "ours");
 }
 
+// Another program copies, and we write before Qt has heard of it: Qt claims with an older time
+// and the server refuses. The write fails, the copy is there to read, and later copies count.
+// Qt itself goes on believing it owns the clipboard, which made every later change pass for a
+// late notice (capture stopped until our next write).
+TEST_F(X11PasteboardTest, AWriteThatLosesToACopyElsewhereFailsAndLaterCopiesCount) {
+    X11Pasteboard pb(kPatient);
+    foreignCopy(pb, {{"text/plain", "first"}});
+    ASSERT_TRUE(helper->ownClipboard({{"text/plain", "theirs"}}));  // our loop does not run
+    const auto before = pb.changeCount();
+    EXPECT_FALSE(pb.writeString("ours"));
+    EXPECT_EQ(pb.changeCount(), before);
+    // The copy's own notice counts it.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pb.changeCount() != before; },
+                                       "pb.changeCount() != before"));
+    EXPECT_EQ(pb.changeCount(), before + 1);
+    EXPECT_EQ(pb.readString(), "theirs");
+
+    foreignCopy(pb, {{"text/plain", "later"}});
+    EXPECT_EQ(pb.readString(), "later");
+
+    // Our next write takes the clipboard as usual.
+    EXPECT_TRUE(pb.writeString("ours again"));
+    EXPECT_EQ(pb.readString(), "ours again");
+}
+
+// The same race on the primary selection, which a terminal's Shift+Insert pastes: a refused
+// write says so, and once Qt has heard of the other selection our write takes.
+TEST_F(X11PasteboardTest, APrimaryWriteThatLosesToASelectionElsewhereFails) {
+    X11Pasteboard pb(kPatient);
+    foreignCopy(pb, {{"text/plain", "first"}});
+    ASSERT_EQ(helper->command("primary text/plain " + HelperProcess::hex("selected")), "ok");
+    EXPECT_FALSE(pb.writePrimaryString("ours"));
+    testsupport::settle(std::chrono::milliseconds(300));
+    EXPECT_TRUE(pb.writePrimaryString("ours"));
+}
+
+// We hold the clipboard; another program copies and quits before Qt has heard of either. Qt
+// finds no owner when it learns of its loss and goes on believing it holds the clipboard; what
+// follows still counts.
+TEST_F(X11PasteboardTest, AnOwnerThatCameAndWentUnheardLeavesLaterCopiesCounting) {
+    X11Pasteboard pb(kPatient);
+    ASSERT_TRUE(pb.writeString("ours"));
+    const auto own = pb.changeCount();
+    ASSERT_TRUE(helper->ownClipboard({{"text/plain", "brief"}}));  // our loop does not run
+    helper->quit();
+    helper = std::make_unique<HelperProcess>();
+    ASSERT_TRUE(helper->ok());
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return pb.changeCount() != own; }, "pb.changeCount() != own"));
+    EXPECT_TRUE(pb.types().empty());
+
+    foreignCopy(pb, {{"text/plain", "later"}});
+    EXPECT_EQ(pb.readString(), "later");
+}
+
 TEST_F(X11PasteboardTest, HungOwnerCostsOneBoundedWaitPerChange) {
     X11Pasteboard pb;  // the default patience of one second
     auto before = pb.changeCount();

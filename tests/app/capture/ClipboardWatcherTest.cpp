@@ -463,11 +463,83 @@ TEST_F(WatcherFixture, CopiesInQuickSuccessionAreEachStored) {
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows.front().text, "copy 4");
     EXPECT_EQ(rows.back().text, "copy 0");
-    // Several signals before the check runs queue one check.
+    // Several signals before the check runs queue one check, which reads the content once.
+    const std::size_t readsBefore = pasteboard.contentRequests().size();
     pasteboard.simulateForeignWrite({{}, "burst", {}});
     watcher->pasteboardDidChange();
     watcher->pasteboardDidChange();
-    EXPECT_EQ(env.scheduler.runPending(), 1);
+    env.scheduler.runPending();
+    EXPECT_EQ(pasteboard.contentRequests().size(), readsBefore + 1);
+    EXPECT_EQ(history().front().text, "burst");
+}
+
+// Content that comes after the change: the change and its source are taken when it is seen,
+// the clip when the content arrives, in the order of the copies, even when a later copy is
+// made while an earlier owner is still sending.
+TEST_F(WatcherFixture, ContentArrivingLaterIsCapturedInTheOrderOfTheCopies) {
+    watcher->start();
+    pasteboard.holdReads(true);
+    copy({{}, "slow owner's text", {}});
+    EXPECT_EQ(watcher->pendingReads(), 1);
+    EXPECT_TRUE(history().empty());
+    workspace.setFrontmost(RunningApp{"Browser", "org.example.Browser", 300, 3});
+    copy({{}, "copied meanwhile", {}});
+    EXPECT_EQ(watcher->pendingReads(), 2);
+
+    ASSERT_TRUE(pasteboard.answerRead());
+    env.scheduler.runPending();
+    ASSERT_EQ(history().size(), 1u);
+    EXPECT_EQ(history()[0].text, "slow owner's text");
+    EXPECT_EQ(history()[0].sourceApp, "Editor");
+    ASSERT_TRUE(pasteboard.answerRead());
+    env.scheduler.runPending();
+    ASSERT_EQ(history().size(), 2u);
+    EXPECT_EQ(history()[0].text, "copied meanwhile");
+    EXPECT_EQ(history()[0].sourceApp, "Browser");
+    EXPECT_EQ(watcher->pendingReads(), 0);
+}
+
+// Between a change and its content: capture paused, an owner that never sends, a password
+// manager's marker. Nothing is stored, and the copy after each is.
+TEST_F(WatcherFixture, ContentThatMustNotOrCannotBeKeptStoresNothing) {
+    watcher->start();
+    pasteboard.holdReads(true);
+    Content marked{{}, "hunter2", {{std::string(types::concealed), {}}}};
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"paused meanwhile",
+         [&] {
+             copy({{}, "paused meanwhile", {}});
+             env.settings.setCapturePaused(true);
+             pasteboard.answerRead();
+             env.scheduler.runPending();
+             env.settings.setCapturePaused(false);
+         }},
+        {"owner gone",
+         [&] {
+             copy({{}, "never sent", {}});
+             pasteboard.answerRead(/*ownerGone=*/true);
+             env.scheduler.runPending();
+         }},
+        {"marked",
+         [&] {
+             copy(marked);
+             pasteboard.answerRead();
+             env.scheduler.runPending();
+         }},
+    };
+    std::size_t stored = 0;
+    for (const auto& [name, run] : cases) {
+        SCOPED_TRACE(name);
+        run();
+        EXPECT_EQ(history().size(), stored);
+        copy({{}, std::string("after ") + name, {}});
+        pasteboard.answerRead();
+        env.scheduler.runPending();
+        ASSERT_EQ(history().size(), ++stored);
+        EXPECT_EQ(history()[0].text, std::string("after ") + name);
+    }
+    // A marked copy reads its types only.
+    EXPECT_FALSE(pasteboard.contentRequests().back().readMarked);
 }
 
 TEST_F(WatcherFixture, RepeatedCopyStillAnnouncesWithThePreviewOfTheCopy) {

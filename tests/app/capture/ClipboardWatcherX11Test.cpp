@@ -12,7 +12,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -82,15 +84,54 @@ struct RealCapture : ::testing::Test {
     }
     bool helperOwnsClipboard = false;
 
-    // Copies in the helper and waits until the watcher has seen that change.
+    // Copies in the helper and waits until the watcher has seen that change and its content.
     void foreignCopy(const std::vector<std::pair<std::string, std::string>>& formats) {
         const std::int64_t before = watcher->lastChangeCount();
         ASSERT_TRUE(helper->ownClipboard(formats));
         helperOwnsClipboard = true;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return watcher->lastChangeCount() != before; }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return watcher->lastChangeCount() != before && watcher->pendingReads() == 0; },
+            30000));
     }
 
     std::vector<core::ClipItem> rows() { return store->fetchHistory(50); }
+
+    // Owns the clipboard in xclip (kept in the foreground, serving until it is stopped) with
+    // `target` read from `file`, or with `text` from its input when `file` is empty.
+    bool xclipCopy(QProcess& owner, const QString& target, const QString& file,
+                   const QByteArray& text = {}) {
+        const QString xclip = QStandardPaths::findExecutable("xclip");
+        if (xclip.isEmpty()) return false;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", QString::fromStdString(x11->display->name()));
+        owner.setProcessEnvironment(environment);
+        QStringList args{"-quiet", "-selection", "clipboard", "-t", target};
+        if (!file.isEmpty()) args << "-i" << file;
+        owner.start(xclip, args);
+        if (!owner.waitForStarted()) return false;
+        if (file.isEmpty()) {
+            owner.write(text);
+            owner.closeWriteChannel();
+        }
+        helperOwnsClipboard = false;
+        return true;
+    }
+
+    // While the watcher waits for a copy's content: a timer on the main thread keeps firing,
+    // and work posted to the main thread runs, before the content has come.
+    void expectMainLoopRunsWhileTheReadIsPending() {
+        ASSERT_EQ(watcher->pendingReads(), 1);
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (watcher->pendingReads() > 0) ++ticks;
+        });
+        timer.start(10);
+        bool posted = false;
+        QTimer::singleShot(0, [&] { posted = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return posted && ticks >= 3; }, 30000));
+        EXPECT_EQ(watcher->pendingReads(), 1) << "the content came before the main loop ran";
+    }
 };
 
 TEST_F(RealCapture, ForeignCopiesLandInTheStoreAndMarkedOnesDoNot) {
@@ -126,14 +167,16 @@ TEST_F(RealCapture, ForeignCopiesLandInTheStoreAndMarkedOnesDoNot) {
     EXPECT_EQ(rows().size(), 3u);
 }
 
-// A client that has just started copies at once, many times over: every copy is stored.
+// A client that has just started copies at once, many times over: every copy is stored. In
+// turn the program holds the clipboard when the client copies (as after a paste), so that the
+// client's claim takes it from us, or writes right after the client's claim, before it has heard
+// of it (a paste at the moment of a copy): the server refuses that write, the client's copy stays
+// on the clipboard, and it and every later copy are stored.
 TEST_F(RealCapture, FirstCopyOfAFreshClientIsCaptured) {
     helper.reset();
     for (int round = 0; round < 12; ++round) {
         const std::string text = "fresh client copy " + std::to_string(round);
-        // Every other round the program itself holds the clipboard when the client copies
-        // (as after a paste), so that the client's claim takes it from us.
-        if (round % 2) {
+        if (round % 3 == 1) {
             ASSERT_TRUE(pasteboard->writeString("ours " + std::to_string(round)));
             selfWrite = pasteboard->changeCount();
             ASSERT_TRUE(
@@ -143,6 +186,12 @@ TEST_F(RealCapture, FirstCopyOfAFreshClientIsCaptured) {
         ASSERT_TRUE(helper->ok());
         ASSERT_TRUE(helper->ownClipboard({{"text/plain", text}}));
         helperOwnsClipboard = true;
+        if (round % 3 == 2) {
+            // As the paste service does: only a write that took place is the program's own.
+            const bool wrote = pasteboard->writeString("ours " + std::to_string(round));
+            EXPECT_FALSE(wrote) << "round " << round;
+            if (wrote) selfWrite = pasteboard->changeCount();
+        }
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 const auto history = rows();
@@ -202,6 +251,83 @@ TEST_F(RealCapture, OwnWriteIsNotCapturedAgain) {
     foreignCopy({{"text/plain", "theirs"}});
     ASSERT_EQ(rows().size(), 1u);
     EXPECT_EQ(rows()[0].text, "theirs");
+}
+
+// Owners that answer TARGETS at once but send the text seconds later: each copy is stored when
+// its text comes, and the main thread is never held up meanwhile (a read through Qt held it for
+// as long as the owner took).
+TEST_F(RealCapture, SlowOwnersAreStoredAndNeverHoldUpTheMainThread) {
+    for (int delay : {2000, 8000}) {
+        SCOPED_TRACE(delay);
+        const std::string text = "sent after " + std::to_string(delay) + " ms";
+        const std::int64_t before = watcher->lastChangeCount();
+        ASSERT_EQ(helper->command("clip-slow " + std::to_string(delay) + " text/plain " +
+                                  HelperProcess::hex(text)),
+                  "ok");
+        helperOwnsClipboard = true;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return watcher->lastChangeCount() != before; }, 30000));
+        expectMainLoopRunsWhileTheReadIsPending();
+        EXPECT_TRUE(rows().empty() || rows()[0].text != text);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return watcher->pendingReads() == 0; }, 30000));
+        ASSERT_FALSE(rows().empty());
+        EXPECT_EQ(rows()[0].text, text);
+        EXPECT_EQ(rows()[0].kind, core::ClipKind::text);
+    }
+    EXPECT_EQ(rows().size(), 2u);
+}
+
+// An owner that lists its content and never sends it: nothing is stored, nothing waits for it,
+// and the next copy, made in another program, is stored at once.
+TEST_F(RealCapture, AHungOwnerStoresNothingAndTheNextCopyIsStored) {
+    const std::int64_t before = watcher->lastChangeCount();
+    ASSERT_EQ(helper->command("clip-slow -1 text/plain " + HelperProcess::hex("never sent")), "ok");
+    helperOwnsClipboard = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher->lastChangeCount() != before; }, 30000));
+    EXPECT_EQ(helper->nextEvent(10.0), "request-ignored");  // the text was asked for
+    expectMainLoopRunsWhileTheReadIsPending();
+
+    QProcess owner;
+    if (!xclipCopy(owner, "UTF8_STRING", {}, "copied after the hung one"))
+        GTEST_SKIP() << "xclip is not installed (scripts/install-deps.sh)";
+    // Before the hung owner's bound is up: the read of its content ends when it loses the
+    // clipboard.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !rows().empty(); }, 5000));
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_EQ(rows()[0].text, "copied after the hung one");
+    EXPECT_EQ(watcher->pendingReads(), 0);
+    owner.kill();
+    owner.waitForFinished();
+}
+
+// An image of several megabytes comes in pieces (INCR): stored byte for byte.
+TEST_F(RealCapture, ALargeImageComesInPiecesAndIsStoredAsItCame) {
+    QImage image(900, 700, QImage::Format_RGB32);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            line[x] = 0xff000000u | (seed >> 8);
+        }
+    }
+    const QString file = QString::fromStdString((folder->path() / "large.png").string());
+    ASSERT_TRUE(image.save(file, "PNG"));
+    const auto png = testing::fileBytes(file.toStdString());
+    ASSERT_GT(png.size(), 1024u * 1024u);
+
+    const std::int64_t before = watcher->lastChangeCount();
+    QProcess owner;
+    if (!xclipCopy(owner, "image/png", file))
+        GTEST_SKIP() << "xclip is not installed (scripts/install-deps.sh)";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return watcher->lastChangeCount() != before && watcher->pendingReads() == 0; },
+        30000));
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_EQ(rows()[0].kind, core::ClipKind::image);
+    ASSERT_TRUE(rows()[0].imagePath.has_value());
+    EXPECT_TRUE(testing::fileBytes(*rows()[0].imagePath) == png);
+    owner.kill();
+    owner.waitForFinished();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "base/NotificationCenter.h"
 #include "base/Text.h"
 #include "core/ClipStore.h"
+#include "core/Placeholders.h"
 #include "platform/fake/FakeKeyMonitor.h"
 #include "platform/fake/FakeKeySender.h"
 #include "platform/fake/FakeScheduler.h"
@@ -564,6 +566,48 @@ TEST_F(KeywordExpanderTest, KeysTypedDuringAnExpansionAreIgnoredUntilItEnds) {
     sender.setManualRun(false);
     type(";sig");
     EXPECT_EQ(sender.scriptCount(), 2);
+}
+
+// "{clipboard}": the expansion waits for the clipboard's text, never the main thread; a key or a
+// click while it waits drops it (its Delete presses would erase what was typed after the keyword).
+TEST_F(KeywordExpanderTest, ClipboardSnippetWaitsForItsTextAndAKeyMeanwhileDropsIt) {
+    snippet(";cb", "[{clipboard}]");
+    std::vector<std::function<void()>> fetches;
+    expander->setClipboardFetcher(
+        [&](std::function<void()> done) { fetches.push_back(std::move(done)); });
+    std::string clipboard = "from the owner";
+    core::Placeholders::clipboardProvider = [&] { return clipboard; };
+    expander->start();
+
+    type(";cb");
+    ASSERT_EQ(fetches.size(), 1u);
+    EXPECT_EQ(sender.scriptCount(), 0);
+    EXPECT_TRUE(expander->isWaitingForClipboard());
+    fetches[0]();
+    catchUp();
+    EXPECT_EQ(field.withCaret(), "[from the owner]|");
+    EXPECT_FALSE(expander->isWaitingForClipboard());
+
+    for (const char* meanwhile : {"x", "<click>"}) {
+        SCOPED_TRACE(meanwhile);
+        resetField();
+        const int scripts = sender.scriptCount();
+        type(";cb");
+        ASSERT_FALSE(fetches.empty());
+        type(meanwhile);
+        EXPECT_FALSE(expander->isWaitingForClipboard());
+        fetches.back()();
+        catchUp();
+        EXPECT_EQ(sender.scriptCount(), scripts);
+    }
+    // A snippet without the placeholder does not wait.
+    snippet(";plain", "plain");
+    resetField();
+    const std::size_t asked = fetches.size();
+    type(";plain");
+    EXPECT_EQ(fetches.size(), asked);
+    EXPECT_EQ(field.withCaret(), "plain|");
+    core::Placeholders::clipboardProvider = nullptr;
 }
 
 TEST_F(KeywordExpanderTest, ExpansionFinishingAfterTheExpanderIsGoneReportsNothing) {

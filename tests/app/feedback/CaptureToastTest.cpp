@@ -1,6 +1,7 @@
 // The capture toast: placement, timing, merging with the badge, symbols, clicks, Reduce Motion;
 // and gallery pictures of its states.
 #include <gtest/gtest.h>
+#include <cstdlib>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -117,6 +118,40 @@ TEST_F(ToastFixture, SymbolsTimingsAndPlacementAboveThePalette) {
     toast.show(std::nullopt, "Copied");
     scheduler.runPending();
     EXPECT_EQ(toast.panel()->contentGeometry(), expectedFrame(300));
+}
+
+// The card keeps the image at its icon's size: a screenshot held whole would stay in memory
+// (8 MB for 1920 x 1080) until the next toast.
+TEST_F(ToastFixture, KeepsOnlyTheIconSizedImage) {
+    app::testing::TempFolder folder;
+    struct Case {
+        QSize picture;
+        const char* file;
+        QSize kept;
+    };
+    const int side = app::CaptureToast::kImageSide;
+    const Case cases[] = {
+        {{1920, 1080}, "wide.png", {side * 1920 / 1080, side}},
+        {{600, 2400}, "tall.jpg", {side, side * 4}},
+        {{40, 30}, "small.png", {40, 30}},
+    };
+    for (const Case& c : cases) {
+        QImage picture(c.picture, QImage::Format_RGB32);
+        picture.fill(Qt::darkMagenta);
+        const QString path = QString::fromStdString((folder.path() / c.file).string());
+        ASSERT_TRUE(picture.save(path)) << c.file;
+        toast.show(path.toStdString(), "Image captured");
+        scheduler.runPending();
+        ASSERT_TRUE(toast.content().image.has_value()) << c.file;
+        EXPECT_EQ(toast.content().image->size(), c.kept) << c.file;
+        // JPEG is lossy: near the colour, not equal.
+        const QColor seen = toast.content().image->pixelColor(0, 0);
+        const QColor want(Qt::darkMagenta);
+        EXPECT_LE(std::abs(seen.red() - want.red()) + std::abs(seen.green() - want.green()) +
+                      std::abs(seen.blue() - want.blue()),
+                  12)
+            << c.file;
+    }
 }
 
 TEST_F(ToastFixture, AClickClosesTheCardAndOpensThePaletteUnlessItShows) {

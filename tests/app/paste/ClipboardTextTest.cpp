@@ -75,5 +75,53 @@ TEST_F(ClipboardTextTest, OtherThreadsAreAnsweredOnTheMainThreadOrGetEmptyInTime
     scheduler.runPending();
 }
 
+// What an expansion prepared comes from the owner's answer, read off the main thread; it stands
+// until the count moves, and a password manager's copy still gives its text.
+TEST_F(ClipboardTextTest, PreparedTextStandsUntilTheCountMoves) {
+    copy("slow text");
+    pasteboard.holdReads(true);
+    bool done = false;
+    text.prepare([&] { done = true; });
+    scheduler.runPending();
+    EXPECT_FALSE(done) << "the owner has not answered yet";
+    ASSERT_TRUE(pasteboard.answerRead());
+    scheduler.runPending();
+    EXPECT_TRUE(done);
+    const int reads = pasteboard.readCount();
+    EXPECT_EQ(text.read(), "slow text");
+    EXPECT_EQ(pasteboard.readCount(), reads) << "answered from what was prepared";
+
+    // An owner that sent nothing in time: empty for that change, the next change reads anew.
+    copy("never sent");
+    text.prepare({});
+    ASSERT_TRUE(pasteboard.answerRead(/*ownerGone=*/true));
+    scheduler.runPending();
+    EXPECT_EQ(text.read(), "");
+    copy("next");
+    EXPECT_EQ(text.read(), "next");
+
+    // An owner still silent when the bound is up: the expansion goes on with the empty text,
+    // and the text that comes after all stands for its change.
+    copy("very late");
+    int calls = 0;
+    text.prepare([&] { ++calls; });
+    scheduler.advance(ClipboardText::kPrepareBound);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(text.read(), "");
+    ASSERT_TRUE(pasteboard.answerRead());
+    scheduler.runPending();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(text.read(), "very late");
+
+    pasteboard.holdReads(false);
+    FakePasteboard::Content secret;
+    secret.text = "hunter2";
+    secret.data = {{std::string(platform::PasteboardTypes::concealed), {}}};
+    pasteboard.simulateForeignWrite(secret);
+    text.prepare({});
+    scheduler.runPending();
+    EXPECT_EQ(text.read(), "hunter2");
+}
+
 }  // namespace
 }  // namespace app

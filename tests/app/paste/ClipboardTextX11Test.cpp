@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -58,6 +59,47 @@ TEST(ClipboardTextX11, AHungOwnerCostsThePasteboardsOneBoundedWait) {
         testsupport::waitUntil([&] { return done.load(); }, "the read from another thread"));
     worker.join();
     EXPECT_EQ(fromWorker, "<>");
+    EXPECT_EQ(helper.nextEvent(0.5), std::nullopt);
+    core::Placeholders::clipboardProvider = nullptr;
+}
+
+// "{clipboard}" of an owner that lists its text at once and sends it two seconds later, while the
+// capture's read of the same change is under way: the text is prepared off the main thread,
+// which runs on meanwhile, and is then at hand in full, the owner asked once.
+TEST(ClipboardTextX11, ASlowOwnersTextIsPreparedWhileTheMainThreadRunsOn) {
+    if (!gEnv->display->ok()) GTEST_SKIP() << gEnv->display->error();
+    platform::x11::X11Pasteboard pasteboard;
+    platform::x11::QtScheduler scheduler;
+    app::ClipboardText text(pasteboard, scheduler);
+
+    HelperProcess helper;
+    ASSERT_TRUE(helper.ok());
+    const auto before = pasteboard.changeCount();
+    ASSERT_EQ(helper.command("clip-slow 2000 text/plain " + HelperProcess::hex("late text")), "ok");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pasteboard.changeCount() != before; },
+                                       "the slow owner's write"));
+
+    // The capture's read of the change is under way when the expansion asks.
+    bool captured = false;
+    pasteboard.readContent({}, scheduler, [&](platform::PasteboardContent content) {
+        EXPECT_EQ(content.text, "late text");
+        captured = true;
+    });
+    bool prepared = false;
+    text.prepare([&] {
+        EXPECT_TRUE(captured) << "answered in the order asked";
+        prepared = true;
+    });
+    bool posted = false;
+    QTimer::singleShot(0, [&] { posted = true; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return posted; }, "work posted meanwhile"));
+    EXPECT_FALSE(prepared) << "the text came before the main loop ran";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return prepared; }, "the prepared text"));
+    core::Placeholders::clipboardProvider = [&text] { return text.read(); };
+    EXPECT_EQ(core::Placeholders::expand("[{clipboard}]"), "[late text]");
+    // And for the pasteboard's own readers. The owner was asked for its text once in all.
+    EXPECT_EQ(pasteboard.readString(), "late text");
+    EXPECT_EQ(helper.nextEvent(1.0), "request-delayed");
     EXPECT_EQ(helper.nextEvent(0.5), std::nullopt);
     core::Placeholders::clipboardProvider = nullptr;
 }

@@ -1,7 +1,9 @@
 // The HUD line's timing, the paste service by clip kind, and the paste stack.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "app/feedback/HUD.h"
@@ -12,6 +14,7 @@
 #include "base/DefaultsStore.h"
 #include "base/NotificationCenter.h"
 #include "core/ClipStore.h"
+#include "core/Placeholders.h"
 #include "platform/fake/FakeKeySender.h"
 #include "platform/fake/FakePasteboard.h"
 #include "platform/fake/FakeScheduler.h"
@@ -164,6 +167,49 @@ TEST_F(PasteFixture, WritesEachKindInItsForm) {
     scheduler.advance(1);
     EXPECT_TRUE(keys.output().empty());
     EXPECT_EQ(tourPastes, 0);
+}
+
+// A snippet with "{clipboard}" is expanded and written once the fetcher has the text, never
+// before; a paste asked meanwhile waits behind it, and the paste key follows each in turn.
+TEST_F(PasteFixture, ClipboardSnippetIsWrittenOnceItsTextIsAtHand) {
+    std::vector<std::function<void()>> fetches;
+    service.setClipboardFetcher(
+        [&](std::function<void()> done) { fetches.push_back(std::move(done)); });
+    core::Placeholders::clipboardProvider = [] { return std::string("fetched"); };
+    core::ClipItem snippet = clip(core::ClipKind::text, "[{clipboard}]");
+    snippet.name = "with the clipboard";
+    pasteboard.simulateForeignWrite({{}, std::string("fetched"), {}});
+    const std::int64_t before = pasteboard.changeCount();
+
+    ASSERT_TRUE(service.paste(snippet, false));
+    EXPECT_EQ(pasteboard.changeCount(), before) << "written before its text was at hand";
+    ASSERT_EQ(fetches.size(), 1u);
+    fetches[0]();
+    EXPECT_EQ(pasteboard.content().text, "[fetched]");
+    EXPECT_EQ(service.selfWriteChangeCount(), pasteboard.changeCount());
+
+    ASSERT_TRUE(service.paste(snippet, true));
+    ASSERT_TRUE(service.paste(clip(core::ClipKind::text, "next"), true));
+    const int writes = pasteboard.ownWriteCount();
+    ASSERT_EQ(fetches.size(), 2u);
+    fetches[1]();
+    EXPECT_EQ(pasteboard.ownWriteCount(), writes + 1);
+    EXPECT_EQ(pasteboard.content().text, "[fetched]");
+    scheduler.advance(2);
+    EXPECT_EQ(pasteboard.content().text, "next");
+    EXPECT_EQ(tourPastes, 2);
+
+    // Several clips at once (the palette's multi-select) wait for it the same way.
+    core::ClipItem plain = clip(core::ClipKind::text, "plain");
+    ASSERT_TRUE(service.pasteJoined({plain, snippet}, false));
+    EXPECT_EQ(pasteboard.content().text, "next");
+    ASSERT_EQ(fetches.size(), 3u);
+    fetches[2]();
+    EXPECT_EQ(pasteboard.content().text, "plain\n[fetched]");
+    EXPECT_TRUE(service.pasteJoined({plain, plain}, false)) << "no fetch without the placeholder";
+    EXPECT_EQ(fetches.size(), 3u);
+    EXPECT_EQ(pasteboard.content().text, "plain\nplain");
+    core::Placeholders::clipboardProvider = nullptr;
 }
 
 TEST_F(PasteFixture, NothingToWriteLeavesTheClipboardAsItWas) {

@@ -120,7 +120,8 @@ TEST(PasteX11, ATextClipLandsInRealTerminals) {
         QString program;
         QStringList options;
     };
-    for (const Terminal& terminal : {Terminal{"xterm", {"-u8"}}, Terminal{"st", {}}}) {
+    for (const Terminal& terminal :
+         {Terminal{"xterm", {"-u8"}}, Terminal{"urxvt", {}}, Terminal{"st", {}}}) {
         SCOPED_TRACE(terminal.program.toStdString());
         ASSERT_FALSE(QStandardPaths::findExecutable(terminal.program).isEmpty())
             << terminal.program.toStdString() << " is not installed (scripts/install-deps.sh)";

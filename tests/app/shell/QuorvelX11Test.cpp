@@ -16,6 +16,10 @@
 #include <memory>
 #include <string>
 
+#include <sqlite3.h>
+
+#include "base/Clock.h"
+#include "core/ClipStore.h"
 #include "tests/app/support/TempFolder.h"
 #include "tests/platform/X11Input.h"
 #include "tests/platform/support/XvfbDisplay.h"
@@ -161,6 +165,43 @@ TEST_F(QuorvelX11, CtrlQInThePopoverQuitsWithStatusZero) {
     }
     EXPECT_EQ(program.waitForExit(), 0) << program.output();
     EXPECT_NE(program.output().find("Quorvel: quit"), std::string::npos) << program.output();
+}
+
+// A database whose search index an older version made (no prefix entries) is indexed again as
+// the store opens; the screen says so before that wait, not only the log.
+TEST_F(QuorvelX11, AnOlderSearchIndexIsRebuiltWithANoticeOnScreen) {
+    const std::filesystem::path data = folder.path() / "data";
+    {
+        core::ClipStore store(data, base::Clock::system());
+        for (int i = 0; i < 500; ++i)
+            ASSERT_TRUE(store.insert("older clip " + std::to_string(i), core::ClipKind::text));
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((data / "quorvel.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "DROP TABLE clips_fts; CREATE VIRTUAL TABLE clips_fts USING "
+                           "fts5(text, content='clips', content_rowid='id');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    {
+        Program program(environment);
+        ASSERT_TRUE(program.waitFor("Quorvel: status item visible=1")) << program.output();
+        const std::string& out = program.output();
+        const auto notice = out.find("Quorvel: notice shown: Updating the search index…");
+        const auto start = out.find("Quorvel: Updating the search index of 500 clips");
+        const auto end = out.find("Quorvel: Search index updated in ");
+        ASSERT_NE(notice, std::string::npos) << out;
+        ASSERT_NE(start, std::string::npos) << out;
+        ASSERT_NE(end, std::string::npos) << out;
+        EXPECT_LT(notice, start);
+        EXPECT_LT(start, end);
+    }
+    // The next start has nothing to rebuild, and says nothing of it.
+    Program again(environment);
+    ASSERT_TRUE(again.waitFor("Quorvel: status item visible=1")) << again.output();
+    EXPECT_EQ(again.output().find("search index"), std::string::npos) << again.output();
 }
 
 TEST_F(QuorvelX11, WithoutADisplayItSaysSoAndExitsWithStatusOne) {

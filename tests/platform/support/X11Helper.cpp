@@ -18,6 +18,7 @@
 #include <QRasterWindow>
 #include <QSocketNotifier>
 #include <QStringList>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 
@@ -127,26 +128,24 @@ public:
         return true;
     }
 
-    bool own(const std::vector<std::pair<QByteArray, QByteArray>>& formats, bool hang) {
-        offers_.clear();
-        for (const auto& [mime, data] : formats) {
-            if (mime == "text/plain") {
-                // What a toolkit offers for plain text: the ICCCM name and the MIME names.
-                offers_.push_back({utf8_, utf8_, data});
-                offers_.push_back({atom(c_, "text/plain;charset=utf-8"), utf8_, data});
-            }
-            xcb_atom_t a = atom(c_, mime.constData());
-            offers_.push_back({a, a, data});
-        }
+    // `contentDelay`: milliseconds before a request for content is answered; negative: never.
+    bool own(const std::vector<std::pair<QByteArray, QByteArray>>& formats, bool hang,
+             int contentDelay = 0) {
+        offer(formats);
         hang_ = hang;
+        contentDelay_ = contentDelay;
         ownTime_ = freshTime();
-        xcb_set_selection_owner(c_, window_, clipboard_, ownTime_);
-        auto cookie = xcb_get_selection_owner(c_, clipboard_);
-        xcb_get_selection_owner_reply_t* r = xcb_get_selection_owner_reply(c_, cookie, nullptr);
-        owned_ = r && r->owner == window_;
-        free(r);
-        drain();
+        owned_ = claim(clipboard_, ownTime_);
         return owned_;
+    }
+
+    // PRIMARY, as a program does when text is selected in it; the offers are the ones served.
+    bool ownPrimary(const std::vector<std::pair<QByteArray, QByteArray>>& formats) {
+        offer(formats);
+        hang_ = false;
+        contentDelay_ = 0;
+        ownTime_ = freshTime();
+        return claim(XCB_ATOM_PRIMARY, ownTime_);
     }
 
     // Whether the helper held CLIPBOARD and gave it up.
@@ -165,6 +164,30 @@ private:
         xcb_atom_t type;
         QByteArray data;
     };
+
+    void offer(const std::vector<std::pair<QByteArray, QByteArray>>& formats) {
+        offers_.clear();
+        for (const auto& [mime, data] : formats) {
+            if (mime == "text/plain") {
+                // What a toolkit offers for plain text: the ICCCM name and the MIME names.
+                offers_.push_back({utf8_, utf8_, data});
+                offers_.push_back({atom(c_, "text/plain;charset=utf-8"), utf8_, data});
+            }
+            xcb_atom_t a = atom(c_, mime.constData());
+            offers_.push_back({a, a, data});
+        }
+    }
+
+    // Whether the server took the claim.
+    bool claim(xcb_atom_t selection, xcb_timestamp_t time) {
+        xcb_set_selection_owner(c_, window_, selection, time);
+        auto cookie = xcb_get_selection_owner(c_, selection);
+        xcb_get_selection_owner_reply_t* r = xcb_get_selection_owner_reply(c_, cookie, nullptr);
+        const bool owner = r && r->owner == window_;
+        free(r);
+        drain();
+        return owner;
+    }
 
     // The server's current time: a property change on our own window reports it.
     xcb_timestamp_t freshTime() {
@@ -206,9 +229,20 @@ private:
         }
     }
 
-    void answer(const xcb_selection_request_event_t& req) {
+    void answer(const xcb_selection_request_event_t& req, bool delayed = false) {
         if (hang_) {
             reply("event request-ignored");
+            return;
+        }
+        const bool content = req.target != targets_ && req.target != timestampAtom_;
+        if (content && !delayed && contentDelay_ != 0) {
+            if (contentDelay_ < 0) {
+                reply("event request-ignored");
+                return;
+            }
+            // Answered later from the content as it is then, as a busy owner would.
+            reply("event request-delayed");
+            QTimer::singleShot(contentDelay_, [this, req] { answer(req, true); });
             return;
         }
         xcb_atom_t property = req.property == XCB_NONE ? req.target : req.property;
@@ -251,6 +285,7 @@ private:
     std::vector<Offer> offers_;
     bool owned_ = false;
     bool hang_ = false;
+    int contentDelay_ = 0;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
@@ -262,12 +297,20 @@ void handle(const QString& line) {
     const QString& cmd = args[0];
     if (cmd == "quit") {
         QGuiApplication::quit();
-    } else if (cmd == "clip" || cmd == "clip-hang") {
+    } else if (cmd == "clip" || cmd == "clip-hang" || cmd == "primary") {
         if (args.size() % 2 != 1) return reply("err usage");
         std::vector<std::pair<QByteArray, QByteArray>> formats;
         for (int i = 1; i + 1 < args.size(); i += 2)
             formats.emplace_back(args[i].toUtf8(), unhex(args[i + 1]));
-        reply(clipOwner.own(formats, cmd == "clip-hang") ? "ok" : "err not owner");
+        const bool owner = cmd == "primary" ? clipOwner.ownPrimary(formats)
+                                            : clipOwner.own(formats, cmd == "clip-hang");
+        reply(owner ? "ok" : "err not owner");
+    } else if (cmd == "clip-slow") {
+        if (args.size() < 2 || args.size() % 2 != 0) return reply("err usage");
+        std::vector<std::pair<QByteArray, QByteArray>> formats;
+        for (int i = 2; i + 1 < args.size(); i += 2)
+            formats.emplace_back(args[i].toUtf8(), unhex(args[i + 1]));
+        reply(clipOwner.own(formats, false, args[1].toInt()) ? "ok" : "err not owner");
     } else if (cmd == "clear-clip") {
         reply(clipOwner.clear() ? "ok" : "ok not-owner");
     } else if (cmd == "window") {

@@ -31,6 +31,12 @@
 //                                         and TIMESTAMP; text/plain is also offered as
 //                                         UTF8_STRING), claimed with a fresh server time -> "ok"
 //   clip-hang <mime> <hex> ...            own CLIPBOARD but never answer a request (a hung app)
+//   clip-slow <ms> <mime> <hex> ...       own CLIPBOARD, answer TARGETS at once and each request
+//                                         for content <ms> milliseconds later (a negative <ms>:
+//                                         never; each then gives "event request-ignored",
+//                                         otherwise "event request-delayed")
+//   primary <mime> <hex> ...              own PRIMARY (text selected in the helper); its formats
+//                                         are then the ones served for either selection
 //   clear-clip                            give up CLIPBOARD ownership -> "ok", or "ok not-owner"
 //                                         when another client had taken it
 //   window <instance> <class> <title-hex> [<app-id>]

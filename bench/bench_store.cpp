@@ -11,7 +11,10 @@
 //     the same number of rows with all their columns in index order ("rows"), and the bare
 //     full-text query returning only their ids ("bare"); and beside the one plain statement
 //     that sorts every match ("statement"), whose results the store's search must equal.
-//     Target: within 3 times the "rows" floor; median under 2 ms at 100,000 clips.
+//     Target: within 3 times the "rows" floor; median under 2 ms at 100,000 clips. The
+//     search and its floor also run in turns in one loop (BM_Search_VersusFloor), so that
+//     both meet the same load; a table of those pairs is printed after the runs.
+//   - the first search after a pin (nothing kept for searching may need rebuilding then).
 //   - a query pasted from a paragraph (600 words) at 100,000 clips; target: under 20 ms.
 //   - fetchHistory with limit 50 over 100,000 clips.
 //   - a text change of one clip at 100,000 clips (its own index entry replaced), beside the
@@ -23,6 +26,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -101,9 +106,27 @@ fs::path buildStore(int count) {
     return directory;
 }
 
+// With QUORVEL_BENCH_CACHE set to a folder, each database is built there once and copied into
+// this run's temporary folder (the runs change their databases), so that repeated runs skip
+// building 110,000 clips.
+fs::path cachedStore(int count) {
+    const char* cache = std::getenv("QUORVEL_BENCH_CACHE");
+    if (!cache || !*cache) return buildStore(count);
+    const fs::path pristine = fs::path(cache) / ("clips-" + std::to_string(count));
+    if (!fs::exists(pristine / "quorvel.db")) {
+        const fs::path built = buildStore(count);
+        fs::create_directories(pristine.parent_path());
+        fs::rename(built, pristine);
+    }
+    char pattern[] = "/tmp/quorvel-bench-XXXXXX";
+    const fs::path directory = mkdtemp(pattern);
+    fs::copy(pristine, directory, fs::copy_options::recursive);
+    return directory;
+}
+
 struct Folders {
-    fs::path small = buildStore(10000);
-    fs::path large = buildStore(100000);
+    fs::path small = cachedStore(10000);
+    fs::path large = cachedStore(100000);
     ~Folders() {
         std::error_code ignored;
         fs::remove_all(small, ignored);
@@ -324,6 +347,41 @@ void label(benchmark::State& state, const std::string& query, int64_t matches) {
                                       : "\"" + query + "\""));
 }
 
+struct SummaryRow {
+    int64_t size;
+    int64_t shape;
+    std::string query;
+    int64_t matches;
+    double store;
+    double floor;
+};
+
+// By clips and shape; the last (longest) run of each benchmark stays.
+std::map<std::pair<int64_t, int64_t>, SummaryRow>& summary() {
+    static std::map<std::pair<int64_t, int64_t>, SummaryRow> rows;
+    return rows;
+}
+
+// After the runs: one table of the search against its floor (from BM_Search_VersusFloor).
+void printSummary() {
+    if (summary().empty()) return;
+    std::printf(
+        "\nSearch, limit 200, beside its \"rows\" floor (medians of alternating runs; target: "
+        "within 3x)\n%-6s %-28s %8s %10s %10s %7s\n",
+        "clips", "query", "matches", "store ms", "floor ms", "ratio");
+    for (const auto& [key, row] : summary()) {
+        const std::string kind =
+            row.shape < kShapes ? std::string()
+                                : " (curve " + std::to_string(kCurve[row.shape - kShapes]) + ")";
+        std::string query = row.query.size() > 24 ? row.query.substr(0, 12) + "... (600 words)"
+                                                  : "\"" + row.query + "\"" + kind;
+        std::printf("%-6s %-28s %8lld %10.2f %10.2f %6.1fx%s\n", row.size == 0 ? "10k" : "100k",
+                    query.c_str(), static_cast<long long>(row.matches), row.store / 1000,
+                    row.floor / 1000, row.floor > 0 ? row.store / row.floor : 0.0,
+                    row.floor > 0 && row.store > 3 * row.floor ? "  over" : "");
+    }
+}
+
 void BM_Search_Store(benchmark::State& state) {
     core::ClipStore store(folderOf(state.range(0)), base::Clock::system());
     const std::string query = searchQuery(state.range(0), state.range(1));
@@ -335,6 +393,69 @@ void BM_Search_Store(benchmark::State& state) {
 }
 BENCHMARK(BM_Search_Store)
     ->Apply(searchArguments)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// The store's search and its "rows" floor in turns, in one loop, so that both meet the same
+// machine load: the ratio of their medians is what the target is about. Counters in
+// microseconds; the time column is the pair's.
+void BM_Search_VersusFloor(benchmark::State& state) {
+    core::ClipStore store(folderOf(state.range(0)), base::Clock::system());
+    Raw raw(folderOf(state.range(0)));
+    const std::string sql = std::string("SELECT ") + kColumns +
+                            " FROM clips_fts f JOIN clips c ON c.id = f.rowid WHERE clips_fts "
+                            "MATCH ? ORDER BY f.rowid DESC LIMIT 200";
+    sqlite3_stmt* floor = raw.prepare(sql.c_str());
+    const std::string query = searchQuery(state.range(0), state.range(1));
+    const std::string expression = matchExpression(query);
+    std::vector<double> storeTimes;
+    std::vector<double> floorTimes;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(store.search(query, 200));
+        const auto middle = Clock::now();
+        sqlite3_bind_text(floor, 1, expression.c_str(), -1, SQLITE_TRANSIENT);
+        benchmark::DoNotOptimize(raw.drain(floor));
+        const auto end = Clock::now();
+        storeTimes.push_back(std::chrono::duration<double, std::micro>(middle - start).count());
+        floorTimes.push_back(std::chrono::duration<double, std::micro>(end - middle).count());
+    }
+    auto median = [](std::vector<double>& times) {
+        if (times.empty()) return 0.0;
+        std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+        return times[times.size() / 2];
+    };
+    const double storeMedian = median(storeTimes);
+    const double floorMedian = median(floorTimes);
+    state.counters["store_us"] = storeMedian;
+    state.counters["floor_us"] = floorMedian;
+    state.counters["ratio"] = floorMedian > 0 ? storeMedian / floorMedian : 0;
+    label(state, query, matchCount(raw.db, query));
+    summary()[{state.range(0), state.range(1)}] = {
+        state.range(0), state.range(1), query, matchCount(raw.db, query), storeMedian, floorMedian};
+}
+BENCHMARK(BM_Search_VersusFloor)->Apply(searchArguments)->Unit(benchmark::kMicrosecond);
+
+// The first search after a change other than a capture (a pin, as users make one and then
+// type in the palette): nothing kept for the search may need rebuilding then. 100,000 clips,
+// the curve's word of about 1,000 matches.
+void BM_Search_AfterPin(benchmark::State& state) {
+    core::ClipStore store(folders().large, base::Clock::system());
+    const std::string query = searchQuery(1, kShapes + 3);
+    int64_t id = 50000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        store.setPinned(id, true);
+        store.setPinned(id, false);
+        id += 7;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(store.search(query, 200));
+    }
+    state.SetLabel("100k \"" + query + "\" after a pin and an unpin");
+}
+BENCHMARK(BM_Search_AfterPin)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
@@ -588,6 +709,39 @@ void BM_OpenOlderDatabase(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenOlderDatabase)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
+// The first opening of a database whose side index predates the order it now keeps: the
+// rows out of order are found and the side index is filled anew (once).
+void BM_OpenOlderSideIndex(benchmark::State& state) {
+    char pattern[] = "/tmp/quorvel-bench-XXXXXX";
+    const fs::path directory = mkdtemp(pattern);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::error_code ignored;
+        fs::remove(directory / "quorvel.db-wal", ignored);
+        fs::remove(directory / "quorvel.db-shm", ignored);
+        fs::copy_file(folders().large / "quorvel.db", directory / "quorvel.db",
+                      fs::copy_options::overwrite_existing);
+        {
+            Raw raw(directory);
+            check(sqlite3_exec(raw.db, "DROP TRIGGER clips_apart_ai;", nullptr, nullptr, nullptr),
+                  raw.db);
+        }
+        state.ResumeTiming();
+        core::ClipStore store(directory, base::Clock::system());
+    }
+    state.SetLabel("100k clips");
+    std::error_code ignored;
+    fs::remove_all(directory, ignored);
+}
+BENCHMARK(BM_OpenOlderSideIndex)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    printSummary();
+    benchmark::Shutdown();
+    return 0;
+}

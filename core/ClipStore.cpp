@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 #include <fcntl.h>
@@ -183,6 +184,8 @@ ClipStore::ClipStore(const fs::path& directory, base::Clock& clock)
                        "folder can be written.";
         base::out(*openProblem_);
         openForReadingOnly();
+        // Nothing writes to the file now, so an order kept by this version stays good.
+        sideIndex_ = sideIndexReady();
         return;
     }
     // Space that deleted texts gave up goes back to the file system at idle (compactAtIdle);
@@ -250,6 +253,7 @@ void ClipStore::openForReadingOnly() {
     sqlite3* readOnly = nullptr;
     if (sqlite3_open_v2((uri + "?immutable=1").c_str(), &readOnly,
                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        finalizeKeptStatements();
         sqlite3_close(db_);
         db_ = readOnly;
     } else {
@@ -319,7 +323,29 @@ void ClipStore::removeOrphanedImages() {
 }
 
 ClipStore::~ClipStore() {
+    {
+        Operation operation(*this);
+        scrubPendingLocked();
+    }
+    finalizeKeptStatements();
     if (db_) sqlite3_close(db_);
+}
+
+detail::Statement ClipStore::kept(const std::string& sql) {
+    auto& entry = keptStatements_[sql];
+    if (!entry) {
+        entry = std::make_unique<KeptStatement>();
+        if (db_)
+            sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
+                               SQLITE_PREPARE_PERSISTENT, &entry->statement, nullptr);
+    }
+    if (entry->inUse || !entry->statement) return Statement(db_, sql);
+    return Statement(entry->statement, &entry->inUse);
+}
+
+void ClipStore::finalizeKeptStatements() {
+    for (auto& [sql, entry] : keptStatements_) sqlite3_finalize(entry->statement);
+    keptStatements_.clear();
 }
 
 int ClipStore::retentionLimit() const {
@@ -509,58 +535,220 @@ void ClipStore::migrate() {
     plain(db_,
           "CREATE INDEX IF NOT EXISTS clips_tagged ON clips(created_at) "
           "WHERE tags IS NOT NULL AND deleted = 0;");
-    //   the clips a search cannot place by their id: snippets and pinned clips, which head
-    //   its results whatever their age, and clips whose creation time moved after they were
-    //   written (a repeated copy), which stand among the newest with an old id. A small
-    //   index of their own words answers for all of them in one question, where the main
-    //   index would be read down to the oldest of them. Triggers keep it: `clips_side` lists
-    //   the rows it holds (once in, a row stays until the row is removed), and each change of
-    //   such a row's text replaces its entry.
-    sideIndex_ = createSideIndex();
+    //   the clips a search cannot place by their id. Searches read the history's matches
+    //   newest id first and stop after enough of them, which is right only while a newer id
+    //   never has an older time. The clips that break that order, and the snippets and
+    //   pinned clips (which head the results whatever their age), are kept apart: listed in
+    //   `clips_side`, with a small index of their own words that answers for all of them in
+    //   one question. Triggers keep both; once in, a row stays until the row is removed.
+    sideIndex_ = createSideIndex() && sideIndexReady();
     //   sync and the archive import, which look every record up by uuid.
     plain(db_, "CREATE INDEX IF NOT EXISTS clips_uuid ON clips(uuid);");
     plain(db_, "CREATE INDEX IF NOT EXISTS folders_uuid ON folders(uuid);");
     createQueryIndexes();
 }
 
+namespace {
+
+// The rows outside the longest run of the table (in id order) whose creation times never
+// decrease: the fewest rows to keep apart so that the others' times follow their ids.
+// `rows` are (id, created_at) in id order.
+std::vector<int64_t> rowsOutOfOrder(const std::vector<std::pair<int64_t, double>>& rows) {
+    // Patience sorting: tails[k] is the row ending the best run of length k + 1 found so far.
+    std::vector<size_t> tails;
+    std::vector<size_t> previous(rows.size(), SIZE_MAX);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const double time = rows[i].second;
+        const auto at =
+            std::upper_bound(tails.begin(), tails.end(), time,
+                             [&](double t, size_t row) { return t < rows[row].second; });
+        if (at != tails.begin()) previous[i] = *(at - 1);
+        if (at == tails.end())
+            tails.push_back(i);
+        else
+            *at = i;
+    }
+    std::vector<bool> inRun(rows.size(), false);
+    for (size_t i = tails.empty() ? SIZE_MAX : tails.back(); i != SIZE_MAX; i = previous[i])
+        inRun[i] = true;
+    std::vector<int64_t> apart;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (!inRun[i]) apart.push_back(rows[i].first);
+    return apart;
+}
+
+// Neighbours in id order among the rows not kept apart are looked for this far from a row,
+// so that a trigger's cost stays bounded however many rows apart lie next to it (a sync that
+// brought many older clips at once); a row whose neighbour lies further goes apart itself.
+constexpr int kNeighbourWindow = 256;
+
+// The newest row below (or the oldest above) `new.id`, within the window, that is not kept
+// apart; `skip` steps further.
+std::string orderedNeighbour(const char* column, bool below, int skip = 0) {
+    const std::string window = std::to_string(kNeighbourWindow);
+    return std::string("(SELECT c.") + column + " FROM clips c WHERE c.id " + (below ? "<" : ">") +
+           " new.id AND c.id " + (below ? ">= new.id - " : "<= new.id + ") + window +
+           " AND NOT EXISTS (SELECT 1 FROM clips_side s WHERE s.id = c.id) ORDER BY c.id " +
+           (below ? "DESC" : "ASC") + " LIMIT 1" +
+           (skip ? " OFFSET " + std::to_string(skip) : std::string()) + ")";
+}
+
+// Rows beyond the window on that side exist (so a neighbour not found in it is unknown).
+std::string beyondWindow(bool below) {
+    const std::string window = std::to_string(kNeighbourWindow);
+    return below ? "EXISTS (SELECT 1 FROM clips WHERE id < new.id - " + window + ")"
+                 : "EXISTS (SELECT 1 FROM clips WHERE id > new.id + " + window + ")";
+}
+
+}  // namespace
+
+// The side index's triggers of this version and the indexes a search reads beside it.
+bool ClipStore::sideIndexReady() {
+    Statement probe(db_,
+                    "SELECT count(*) FROM sqlite_master WHERE (type = 'trigger' AND name = "
+                    "'clips_apart_ai') OR (type = 'index' AND name IN ('clips_marked_cover', "
+                    "'clips_history_times'))");
+    return probe.step() == SQLITE_ROW && probe.integer(0) == 3;
+}
+
 bool ClipStore::createSideIndex() {
-    bool existed = false;
     {
         Statement probe(db_,
-                        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = "
-                        "'clips_side_fts'");
-        existed = probe.step() == SQLITE_ROW;
+                        "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = "
+                        "'clips_apart_ai'");
+        if (probe.step() == SQLITE_ROW) return true;
     }
+    // A few rows with later times than a new one (a clip synced with a clock running ahead)
+    // go apart themselves, so that the captures after them stay in order; with more of them
+    // the new row goes apart.
+    constexpr int kFewLater = 4;
+    const std::string before = orderedNeighbour("created_at", true);
+    const std::string after = orderedNeighbour("created_at", false);
+    const std::string fewBelow = orderedNeighbour("id", true, kFewLater);
+    const std::string fewBelowTime = orderedNeighbour("created_at", true, kFewLater);
+    // Out of order with the neighbour below or above: later than it, unknown, or not after it.
+    const std::string outBelow =
+        "coalesce(" + before + " > new.created_at, " + beyondWindow(true) + ")";
+    const std::string outAbove =
+        "coalesce(" + after + " < new.created_at, " + beyondWindow(false) + ")";
     if (!exec("SAVEPOINT side_index;")) return false;
     const bool ok = exec(
+        // Earlier versions kept only marked and moved rows apart, by other triggers,
+        "DROP TRIGGER IF EXISTS clips_side_ai;"
+        "DROP TRIGGER IF EXISTS clips_side_au;"
+        "DROP TRIGGER IF EXISTS clips_side_ad;"
+        // and had no prefix entries, which the first letters typed need.
+        "DROP TABLE IF EXISTS clips_side_fts;"
         "CREATE TABLE IF NOT EXISTS clips_side (id INTEGER PRIMARY KEY);"
-        "CREATE VIRTUAL TABLE IF NOT EXISTS clips_side_fts USING fts5(text, content='');"
-        "CREATE TRIGGER IF NOT EXISTS clips_side_ai AFTER INSERT ON clips "
-        "WHEN new.name IS NOT NULL OR new.pinned = 1 BEGIN "
-        "INSERT OR IGNORE INTO clips_side(id) VALUES (new.id); "
-        "INSERT INTO clips_side_fts(rowid, text) VALUES (new.id, new.text); END;"
-        "CREATE TRIGGER IF NOT EXISTS clips_side_au AFTER UPDATE OF text, name, pinned, "
-        "created_at ON clips BEGIN "
-        "INSERT INTO clips_side_fts(clips_side_fts, rowid, text) SELECT 'delete', old.id, "
-        "old.text WHERE EXISTS (SELECT 1 FROM clips_side WHERE id = old.id); "
+        "CREATE VIRTUAL TABLE clips_side_fts USING fts5(text, content='', prefix='1 2 3');"
+        "DELETE FROM clips_side;"
+        // A row put apart brings its words.
+        "CREATE TRIGGER clips_apart_join AFTER INSERT ON clips_side BEGIN "
+        "INSERT INTO clips_side_fts(rowid, text) SELECT id, text FROM clips WHERE id = new.id; "
+        "END;"
+        "CREATE TRIGGER clips_apart_ai AFTER INSERT ON clips BEGIN "
         "INSERT OR IGNORE INTO clips_side(id) SELECT new.id WHERE new.name IS NOT NULL OR "
-        "new.pinned = 1 OR new.created_at IS NOT old.created_at; "
-        "INSERT INTO clips_side_fts(rowid, text) SELECT new.id, new.text "
-        "WHERE EXISTS (SELECT 1 FROM clips_side WHERE id = new.id); END;"
-        "CREATE TRIGGER IF NOT EXISTS clips_side_ad AFTER DELETE ON clips "
+        "new.pinned = 1 OR EXISTS (SELECT 1 FROM clips WHERE id > new.id) OR (" +
+        before + " IS NULL AND " + beyondWindow(true) +
+        "); "
+        "INSERT OR IGNORE INTO clips_side(id) SELECT c.id FROM clips c WHERE " +
+        before + " > new.created_at AND coalesce(" + fewBelowTime + " <= new.created_at, NOT " +
+        beyondWindow(true) +
+        ") AND NOT EXISTS (SELECT 1 FROM clips_side WHERE id = new.id) AND c.id < new.id AND "
+        "c.id > coalesce(" +
+        fewBelow +
+        ", 0) AND c.created_at > new.created_at AND NOT EXISTS (SELECT 1 FROM clips_side s "
+        "WHERE s.id = c.id); "
+        "INSERT OR IGNORE INTO clips_side(id) SELECT new.id WHERE " +
+        before +
+        " > new.created_at; END;"
+        "CREATE TRIGGER clips_apart_au AFTER UPDATE OF text, name, pinned, created_at ON clips "
+        "BEGIN "
+        "INSERT INTO clips_side_fts(clips_side_fts, rowid, text) SELECT 'delete', old.id, "
+        "old.text WHERE new.text IS NOT old.text AND EXISTS (SELECT 1 FROM clips_side WHERE id "
+        "= old.id); "
+        "INSERT INTO clips_side_fts(rowid, text) SELECT new.id, new.text WHERE new.text IS NOT "
+        "old.text AND EXISTS (SELECT 1 FROM clips_side WHERE id = new.id); "
+        "INSERT OR IGNORE INTO clips_side(id) SELECT new.id WHERE new.name IS NOT NULL OR "
+        "new.pinned = 1 OR (new.created_at IS NOT old.created_at AND (" +
+        outBelow + " OR " + outAbove +
+        ")); END;"
+        "CREATE TRIGGER clips_apart_ad AFTER DELETE ON clips "
         "WHEN EXISTS (SELECT 1 FROM clips_side WHERE id = old.id) BEGIN "
         "INSERT INTO clips_side_fts(clips_side_fts, rowid, text) VALUES ('delete', old.id, "
         "old.text); DELETE FROM clips_side WHERE id = old.id; END;");
-    const bool filled =
-        ok && (existed ||
-               exec("INSERT OR IGNORE INTO clips_side(id) SELECT id FROM clips WHERE name IS NOT "
-                    "NULL OR pinned = 1;"
-                    "INSERT INTO clips_side_fts(rowid, text) SELECT c.id, c.text FROM clips c "
-                    "JOIN clips_side s ON s.id = c.id;"));
-    if (filled && exec("RELEASE side_index;")) return true;
+    if (ok && reorderSideLocked() && exec("RELEASE side_index;")) return true;
     plain(db_, "ROLLBACK TO side_index;");
     plain(db_, "RELEASE side_index;");
     return false;
+}
+
+// Keeps apart exactly the marked rows and the fewest others that leave the rest in order;
+// rows no longer needed apart leave it (with their words). Returns false on failure, with
+// the caller's savepoint to roll back.
+bool ClipStore::reorderSideLocked() {
+    std::vector<std::pair<int64_t, double>> rows;
+    {
+        Statement unmarked(db_,
+                           "SELECT id, created_at FROM clips WHERE name IS NULL AND pinned <> 1 "
+                           "ORDER BY id");
+        int rc;
+        while ((rc = unmarked.step()) == SQLITE_ROW)
+            rows.emplace_back(unmarked.integer(0), unmarked.real(1));
+        if (rc != SQLITE_DONE) return false;
+    }
+    std::unordered_set<int64_t> wanted;
+    for (int64_t id : rowsOutOfOrder(rows)) wanted.insert(id);
+    std::unordered_set<int64_t> present;
+    {
+        Statement marked(db_, "SELECT id FROM clips WHERE name IS NOT NULL OR pinned = 1");
+        int rc;
+        while ((rc = marked.step()) == SQLITE_ROW) wanted.insert(marked.integer(0));
+        if (rc != SQLITE_DONE) return false;
+        Statement side(db_, "SELECT id FROM clips_side");
+        while ((rc = side.step()) == SQLITE_ROW) present.insert(side.integer(0));
+        if (rc != SQLITE_DONE) return false;
+    }
+    Statement leave(db_,
+                    "INSERT INTO clips_side_fts(clips_side_fts, rowid, text) SELECT 'delete', id, "
+                    "text FROM clips WHERE id = ?");
+    Statement drop(db_, "DELETE FROM clips_side WHERE id = ?");
+    Statement join(db_, "INSERT INTO clips_side(id) VALUES (?)");
+    auto runFor = [](Statement& statement, int64_t id) {
+        sqlite3_reset(statement.get());
+        statement.bind(1, id);
+        return statement.run();
+    };
+    for (int64_t id : present) {
+        if (wanted.count(id)) continue;
+        if (!runFor(leave, id) || !runFor(drop, id)) return false;
+    }
+    for (int64_t id : wanted) {
+        if (present.count(id)) continue;
+        if (!runFor(join, id)) return false;
+    }
+    return true;
+}
+
+// Rows put apart that are neither marked nor needed apart any more, beyond this many more
+// than after the last reordering, have the side index reordered at idle.
+constexpr int64_t kReorderAfter = 1000;
+
+bool ClipStore::reorderSideAtIdleLocked() {
+    if (!sideIndex_) return true;
+    Statement count(db_,
+                    "SELECT count(*) FROM clips_side s JOIN clips c ON c.id = s.id WHERE c.name "
+                    "IS NULL AND c.pinned <> 1");
+    if (count.step() != SQLITE_ROW) return false;
+    const int64_t unmarked = count.integer(0);
+    if (unmarked <= unmarkedApartAfterReorder_ + kReorderAfter) return true;
+    Savepoint transaction(db_);
+    if (!reorderSideLocked() || !transaction.commit()) return false;
+    Statement after(db_,
+                    "SELECT count(*) FROM clips_side s JOIN clips c ON c.id = s.id WHERE c.name "
+                    "IS NULL AND c.pinned <> 1");
+    if (after.step() == SQLITE_ROW) unmarkedApartAfterReorder_ = after.integer(0);
+    return true;
 }
 
 fs::path ClipStore::trashPath(int64_t id, const std::string& imagePath) const {
@@ -634,32 +822,65 @@ void ClipStore::notifyChangeLocked() {
 // row gave up; the index's older segments still hold the words until compactAtIdle() merges
 // them.
 bool ClipStore::scrubLocked(const std::string& where) {
-    std::string ids;
+    std::vector<int64_t> ids;
     {
         Statement select(db_, "SELECT id FROM clips WHERE deleted = 1 AND (" + where + ")");
         int rc;
-        while ((rc = select.step()) == SQLITE_ROW) {
-            if (!ids.empty()) ids += ',';
-            ids += sqlNumber(select.integer(0));
-        }
+        while ((rc = select.step()) == SQLITE_ROW) ids.push_back(select.integer(0));
+        if (rc != SQLITE_DONE) return false;
+    }
+    return scrubIdsLocked(ids);
+}
+
+// The statements are kept prepared: the pruning of each capture runs them, and preparing
+// them compiles every trigger of the table again.
+bool ClipStore::scrubIdsLocked(const std::vector<int64_t>& candidates) {
+    if (candidates.empty()) return true;
+    const std::string list = detail::jsonIdList(candidates);
+    std::vector<int64_t> ids;
+    {
+        Statement select = kept(
+            "SELECT id FROM clips WHERE deleted = 1 AND id IN (SELECT value FROM json_each(?))");
+        select.bind(1, std::string_view(list));
+        int rc;
+        while ((rc = select.step()) == SQLITE_ROW) ids.push_back(select.integer(0));
         if (rc != SQLITE_DONE) return false;
     }
     if (ids.empty()) return true;
-    const std::string rows = " FROM clips WHERE id IN (" + ids + ")";
+    const std::string deleted = detail::jsonIdList(ids);
+    auto run = [&](const std::string& sql) {
+        Statement statement = kept(sql);
+        statement.bind(1, std::string_view(deleted));
+        if (statement.run()) return true;
+        base::out(std::string("SQLite error: ") + sqlite3_errmsg(db_));
+        return false;
+    };
     // The row keeps an (empty) entry, as every row of the table has one.
     Savepoint transaction(db_);
     const bool ok =
-        exec("INSERT INTO clips_fts(clips_fts, rowid, text) SELECT 'delete', id, text" + rows +
-             ";") &&
-        exec(
-            "UPDATE clips SET text = '', name = NULL, keyword = NULL, tags = NULL, "
-            "source_app = NULL, source_bundle_id = NULL, image_path = NULL WHERE id IN (" +
-            ids + ");") &&
-        exec("INSERT INTO clips_fts(rowid, text) SELECT id, text" + rows + ";") &&
-        exec("INSERT OR REPLACE INTO store_state(key, value) VALUES ('compaction_due', 1);") &&
+        run("INSERT INTO clips_fts(clips_fts, rowid, text) SELECT 'delete', id, text FROM clips "
+            "WHERE id IN (SELECT value FROM json_each(?))") &&
+        run("UPDATE clips SET text = '', name = NULL, keyword = NULL, tags = NULL, source_app = "
+            "NULL, source_bundle_id = NULL, image_path = NULL WHERE id IN (SELECT value FROM "
+            "json_each(?))") &&
+        run("INSERT INTO clips_fts(rowid, text) SELECT id, text FROM clips WHERE id IN (SELECT "
+            "value FROM json_each(?))") &&
+        kept("INSERT OR REPLACE INTO store_state(key, value) VALUES ('compaction_due', 1)").run() &&
         transaction.commit();
     if (ok) compactionDue_ = true;
     return ok;
+}
+
+bool ClipStore::scrubPendingLocked() {
+    if (scrubSweepDue_) {
+        if (!scrubLocked(kUnscrubbed)) return false;
+        scrubSweepDue_ = false;
+        pendingScrub_.clear();
+    }
+    if (pendingScrub_.empty()) return true;
+    if (!scrubIdsLocked(pendingScrub_)) return false;
+    pendingScrub_.clear();
+    return true;
 }
 
 // Whether an earlier run cleared rows and quit before compactAtIdle() was done with them: the
@@ -685,6 +906,10 @@ bool ClipStore::loadCompactionDue() {
 
 bool ClipStore::compactAtIdle() {
     Operation operation(*this);
+    // First the texts of the clips pruned since the last call, then the side index's order
+    // if many rows went apart since it was last made.
+    scrubPendingLocked();
+    reorderSideAtIdleLocked();
     if (!compactionDue_) return false;
     // Merging rewrites the index's large segments, so a finished compaction waits an hour
     // before the next begins, whatever was cleared meanwhile.
@@ -728,22 +953,13 @@ std::optional<ClipItem> ClipStore::insert(const std::string& text, ClipKind kind
     if (kind == ClipKind::text) {
         const auto head = fetchHistoryLocked(1);
         if (!head.empty() && base::text::canonicallyEqual(head.front().text, stored)) {
-            Statement refresh(db_, "UPDATE clips SET created_at = ? WHERE id = ?");
+            Statement refresh = kept("UPDATE clips SET created_at = ? WHERE id = ?");
             refresh.bind(1, clock_.now());
             refresh.bind(2, head.front().id);
             // The refresh leaves the number of history clips as it was.
             const bool countKnown = historyCountKnownLocked();
-            const bool timesKnown = historyTimesKnownLocked();
-            const Time refreshed = clock_.now();
-            refresh.bind(1, refreshed);
-            const bool ran = refresh.run();
+            refresh.run();
             if (countKnown) historyStamp_ = dataVersionLocked();
-            if (timesKnown) {
-                if (auto found = historyTimes_.find(head.front().id);
-                    ran && found != historyTimes_.end())
-                    found->second = refreshed;
-                historyTimesStamp_ = dataVersionLocked();
-            }
             return std::nullopt;
         }
     }
@@ -751,12 +967,10 @@ std::optional<ClipItem> ClipStore::insert(const std::string& text, ClipKind kind
     const Time now = clock_.now();
     const std::string uuid = base::newUuid();
     const bool countKnown = historyCountKnownLocked();
-    const bool timesKnown = historyTimesKnownLocked();
     Savepoint transaction(db_);
-    Statement statement(db_,
-                        "INSERT INTO clips (text, kind, created_at, source_app, image_path, "
-                        "expires_at, uuid, modified_at, source_bundle_id) "
-                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Statement statement = kept(
+        "INSERT INTO clips (text, kind, created_at, source_app, image_path, expires_at, uuid, "
+        "modified_at, source_bundle_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     statement.bind(1, std::string_view(stored));
     statement.bind(2, rawValue(kind));
     statement.bind(3, now);
@@ -788,24 +1002,16 @@ std::optional<ClipItem> ClipStore::insert(const std::string& text, ClipKind kind
         ++*historyCount_;
     else
         historyCount_.reset();
-    std::vector<int64_t> prunedIds;
-    std::vector<std::string> prunedImages = enforceRetentionLocked(&prunedIds);
+    std::vector<std::string> prunedImages = enforceRetentionLocked();
     if (!transaction.commit()) {
         historyCount_.reset();
-        historyTimesValid_ = false;
+        // What the pending list held may have gone back with the transaction, or been taken
+        // off it by a clearing that went back: the next clearing looks at every deleted row.
+        scrubSweepDue_ = true;
         dropImage();
         return std::nullopt;
     }
     if (historyCount_) historyStamp_ = dataVersionLocked();
-    // The new clip joins the times, the pruned ones leave; a pruning that went wrong (the
-    // count was dropped) leaves them unknown.
-    if (timesKnown && historyCount_) {
-        historyTimes_[id] = now;
-        for (int64_t pruned : prunedIds) historyTimes_.erase(pruned);
-        historyTimesStamp_ = dataVersionLocked();
-    } else {
-        historyTimesValid_ = false;
-    }
     for (const auto& path : prunedImages) removeFile(path);
     notifyChangeLocked();
 
@@ -835,30 +1041,7 @@ bool ClipStore::historyCountKnownLocked() {
     return historyCount_ && historyStamp_ == dataVersionLocked();
 }
 
-bool ClipStore::historyTimesKnownLocked() {
-    return historyTimesValid_ && historyTimesStamp_ == dataVersionLocked();
-}
-
-const std::unordered_map<int64_t, Time>& ClipStore::historyTimesLocked() {
-    if (historyTimesKnownLocked()) return historyTimes_;
-    historyTimes_.clear();
-    historyTimesValid_ = false;
-    Statement statement(db_,
-                        "SELECT id, created_at FROM clips INDEXED BY clips_history_times WHERE "
-                        "name IS NULL AND pinned = 0 AND deleted = 0");
-    int rc;
-    while ((rc = statement.step()) == SQLITE_ROW)
-        historyTimes_.emplace(statement.integer(0), statement.real(1));
-    if (rc != SQLITE_DONE) {
-        historyTimes_.clear();
-        return historyTimes_;
-    }
-    historyTimesValid_ = true;
-    historyTimesStamp_ = dataVersionLocked();
-    return historyTimes_;
-}
-
-std::vector<std::string> ClipStore::enforceRetentionLocked(std::vector<int64_t>* prunedIds) {
+std::vector<std::string> ClipStore::enforceRetentionLocked() {
     std::vector<std::string> images;
     if (retentionLimit_ < 1) return images;
     // The number of live unpinned history clips is kept from one insert to the next, valid
@@ -875,27 +1058,36 @@ std::vector<std::string> ClipStore::enforceRetentionLocked(std::vector<int64_t>*
     if (excess <= 0) return images;
     // Collect the clips beyond the limit first: their image files go too (they were left on
     // disk before, where nothing would ever remove them).
-    Statement select(db_,
-                     "SELECT id, image_path FROM clips WHERE name IS NULL AND pinned = 0 AND "
-                     "deleted = 0 ORDER BY created_at ASC LIMIT " +
-                         sqlNumber(excess));
-    std::string ids;
-    int64_t selected = 0;
-    while (select.step() == SQLITE_ROW) {
-        if (!ids.empty()) ids += ", ";
-        ids += sqlNumber(select.integer(0));
-        if (prunedIds) prunedIds->push_back(select.integer(0));
-        if (auto path = select.text(1); path && !path->empty()) images.push_back(*path);
-        ++selected;
+    std::vector<int64_t> ids;
+    {
+        Statement select = kept(
+            "SELECT id, image_path FROM clips WHERE name IS NULL AND pinned = 0 AND deleted = 0 "
+            "ORDER BY created_at ASC LIMIT ?");
+        select.bind(1, excess);
+        while (select.step() == SQLITE_ROW) {
+            ids.push_back(select.integer(0));
+            if (auto path = select.text(1); path && !path->empty()) images.push_back(*path);
+        }
     }
-    if (ids.empty() ||
-        !exec("UPDATE clips SET deleted = 1, modified_at = " + sqlNumber(clock_.now()) +
-              " WHERE id IN (" + ids + ");") ||
-        !scrubLocked("id IN (" + ids + ")")) {
+    bool pruned = !ids.empty();
+    if (pruned) {
+        Statement mark = kept(
+            "UPDATE clips SET deleted = 1, modified_at = ? WHERE id IN (SELECT value FROM "
+            "json_each(?))");
+        mark.bind(1, clock_.now());
+        mark.bind(2, std::string_view(detail::jsonIdList(ids)));
+        pruned = mark.run();
+    }
+    if (!pruned) {
         historyCount_.reset();
         return {};
     }
-    *historyCount_ -= selected;
+    *historyCount_ -= static_cast<int64_t>(ids.size());
+    // The texts of pruned clips are cleared kScrubBatch at a time (a capture pays for the
+    // clearing statements, not for their rows), and at the next compactAtIdle() (at most the
+    // watcher's ten seconds later) or when the store closes, whichever comes first.
+    pendingScrub_.insert(pendingScrub_.end(), ids.begin(), ids.end());
+    if (pendingScrub_.size() >= kScrubBatch && scrubIdsLocked(pendingScrub_)) pendingScrub_.clear();
     return images;
 }
 
@@ -1048,11 +1240,10 @@ void ClipStore::enforceAgeRetention(int maxAgeDays) {
         " WHERE created_at < " + sqlNumber(cutoff) +
         " AND pinned = 0 AND name IS NULL AND folder_id IS NULL AND deleted = 0";
     Statement select(db_, "SELECT id, image_path FROM clips" + where);
-    std::string ids;
+    std::vector<int64_t> ids;
     std::vector<std::pair<int64_t, std::string>> images;
     while (select.step() == SQLITE_ROW) {
-        if (!ids.empty()) ids += ", ";
-        ids += sqlNumber(select.integer(0));
+        ids.push_back(select.integer(0));
         if (auto path = select.text(1); path && !path->empty())
             images.emplace_back(select.integer(0), *path);
     }
@@ -1065,7 +1256,7 @@ void ClipStore::enforceAgeRetention(int maxAgeDays) {
     const bool marked =
         exec("UPDATE clips SET deleted = 1, modified_at = " + sqlNumber(clock_.now()) + where +
              ";") &&
-        scrubLocked("id IN (" + ids + ")") && transaction.commit();
+        scrubIdsLocked(ids) && transaction.commit();
     if (marked)
         removeTrashed(trashed);
     else

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -40,7 +41,8 @@ namespace core {
 
 namespace detail {
 struct Condition;
-}
+class Statement;
+}  // namespace detail
 
 class ClipStore {
 public:
@@ -159,8 +161,12 @@ public:
     // Gives back to the file what deleted texts held: merges the full-text index (so that the
     // words of cleared clips leave it), empties the write-ahead log and frees pages. Does one
     // bounded step per call and returns true while more remains; for the application's idle
-    // time (a capture waits at most for one step).
+    // time (a capture waits at most for one step). It first clears the texts of clips pruned
+    // since the last call and still waiting.
     bool compactAtIdle();
+    // Captures clear the texts of the clips the count limit pruned this many at a time; the
+    // rest wait for the next compactAtIdle() or the store's closing, whichever comes first.
+    static constexpr size_t kScrubBatch = 16;
 
     // ---- Queries (no notification) --------------------------------------------------------
 
@@ -323,10 +329,19 @@ private:
     bool exec(std::string_view sql);
     // Steps the statement, reading each row as a ClipItem; always finalises it.
     std::vector<ClipItem> rows(sqlite3_stmt* statement);
+    static ClipItem readRow(sqlite3_stmt* statement);
+    // A statement prepared once per connection for the paths run at every keystroke; one in
+    // use already is prepared anew.
+    detail::Statement kept(const std::string& sql);
+    void finalizeKeptStatements();
+    std::vector<ClipItem> rowsById(const std::vector<int64_t>& ids);
     void migrate();
     // The index of the clips a search cannot place by id (see migrate()); false when it could
     // not be made (an old schema), and searches then read the main index instead.
     bool createSideIndex();
+    bool sideIndexReady();
+    bool reorderSideLocked();
+    bool reorderSideAtIdleLocked();
     // The partial indexes behind the counts and the scoped queries (ClipStoreQueries.cpp).
     void createQueryIndexes();
     // Ids of the first `limit` clips among the first `window` of the history list that meet
@@ -352,6 +367,9 @@ private:
     // clip, keeping uuid, deleted mark and times; see compactAtIdle().
     bool loadCompactionDue();
     bool scrubLocked(const std::string& where);
+    bool scrubIdsLocked(const std::vector<int64_t>& ids);
+    // Clears the pruned clips still waiting; false when that failed (they keep waiting).
+    bool scrubPendingLocked();
     std::filesystem::path trashPath(int64_t id, const std::string& imagePath) const;
 
     // The *Locked helpers run inside an Operation.
@@ -363,14 +381,9 @@ private:
     std::optional<ClipItem> clipLocked(int64_t id);
     void touchLocked(int64_t id);
     // Marks the clips beyond the limit deleted; returns their image paths for removal.
-    std::vector<std::string> enforceRetentionLocked(std::vector<int64_t>* prunedIds = nullptr);
+    std::vector<std::string> enforceRetentionLocked();
     unsigned dataVersionLocked();
     bool historyCountKnownLocked();
-    // The creation times of the live unpinned history clips by id, for searches with many
-    // matches; kept in step with inserts and valid while the data version equals
-    // historyTimesStamp_ (any other change, ours or another connection's, drops it).
-    const std::unordered_map<int64_t, Time>& historyTimesLocked();
-    bool historyTimesKnownLocked();
     // True when the row was marked.
     bool deleteLocked(int64_t id);
     void restoreImageLocked(int64_t id);
@@ -402,9 +415,14 @@ private:
     unsigned historyStamp_ = 0;
     std::atomic<int> applyingRemote_{0};
     bool sideIndex_ = false;
-    std::unordered_map<int64_t, Time> historyTimes_;
-    bool historyTimesValid_ = false;
-    unsigned historyTimesStamp_ = 0;
+    int64_t unmarkedApartAfterReorder_ = 0;
+    std::vector<int64_t> pendingScrub_;  // pruned, texts not yet cleared
+    bool scrubSweepDue_ = false;
+    struct KeptStatement {
+        sqlite3_stmt* statement = nullptr;
+        bool inUse = false;
+    };
+    std::unordered_map<std::string, std::unique_ptr<KeptStatement>> keptStatements_;
     std::optional<std::string> openProblem_;
     bool rebuiltIndexAtOpen_ = false;
     bool compactionDue_ = false;

@@ -2,6 +2,7 @@
 // changes the database or posts a notification.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -76,7 +77,53 @@ std::string matchExpression(std::string_view query) {
     return expression;
 }
 
+// Most stored text is ASCII, which is valid UTF-8: tested eight bytes at a time.
+bool isAscii(std::string_view text) {
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & 0x8080808080808080ull) return false;
+    }
+    for (; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) & 0x80) return false;
+    return true;
+}
+
 }  // namespace
+
+ClipItem ClipStore::readRow(sqlite3_stmt* raw) {
+    auto text = [raw](int column) -> std::optional<std::string> {
+        const unsigned char* value = sqlite3_column_text(raw, column);
+        if (!value) return std::nullopt;
+        std::string_view view(reinterpret_cast<const char*>(value),
+                              static_cast<size_t>(sqlite3_column_bytes(raw, column)));
+        // Up to the first NUL, as a C string reads.
+        view = view.substr(0, view.find('\0'));
+        if (isAscii(view) || base::text::isValidUtf8(view)) return std::string(view);
+        return base::text::repairUtf8(view);
+    };
+    auto isNull = [raw](int column) { return sqlite3_column_type(raw, column) == SQLITE_NULL; };
+    ClipItem item;
+    item.id = sqlite3_column_int64(raw, 0);
+    const auto kindText = text(1);
+    item.kind = kindText ? clipKindFromRaw(*kindText).value_or(ClipKind::text) : ClipKind::text;
+    item.text = text(2).value_or(std::string());
+    item.createdAt = sqlite3_column_double(raw, 3);
+    item.sourceApp = text(4);
+    item.pinned = sqlite3_column_int64(raw, 5) == 1;
+    item.imagePath = text(6);
+    item.name = text(7);
+    item.keyword = text(8);
+    if (!isNull(9)) item.folderId = sqlite3_column_int64(raw, 9);
+    if (!isNull(10)) item.expiresAt = sqlite3_column_double(raw, 10);
+    if (const auto tags = text(11)) item.tags = splitTags(*tags);
+    item.uuid = text(12).value_or(std::string());
+    item.modifiedAt = sqlite3_column_double(raw, 13);
+    item.deleted = sqlite3_column_int64(raw, 14) == 1;
+    item.sourceBundleId = text(15);
+    return item;
+}
 
 std::vector<ClipItem> ClipStore::rows(sqlite3_stmt* raw) {
     std::vector<ClipItem> items;
@@ -86,44 +133,19 @@ std::vector<ClipItem> ClipStore::rows(sqlite3_stmt* raw) {
         sqlite3_stmt* s;
         ~Adopt() { sqlite3_finalize(s); }
     } adopt{raw};
-    while (sqlite3_step(raw) == SQLITE_ROW) {
-        auto text = [raw](int column) -> std::optional<std::string> {
-            const unsigned char* value = sqlite3_column_text(raw, column);
-            if (!value) return std::nullopt;
-            std::string_view view(reinterpret_cast<const char*>(value));
-            if (base::text::isValidUtf8(view)) return std::string(view);
-            return base::text::repairUtf8(view);
-        };
-        auto isNull = [raw](int column) { return sqlite3_column_type(raw, column) == SQLITE_NULL; };
-        ClipItem item;
-        item.id = sqlite3_column_int64(raw, 0);
-        const auto kindText = text(1);
-        item.kind = kindText ? clipKindFromRaw(*kindText).value_or(ClipKind::text) : ClipKind::text;
-        item.text = text(2).value_or(std::string());
-        item.createdAt = sqlite3_column_double(raw, 3);
-        item.sourceApp = text(4);
-        item.pinned = sqlite3_column_int64(raw, 5) == 1;
-        item.imagePath = text(6);
-        item.name = text(7);
-        item.keyword = text(8);
-        if (!isNull(9)) item.folderId = sqlite3_column_int64(raw, 9);
-        if (!isNull(10)) item.expiresAt = sqlite3_column_double(raw, 10);
-        if (const auto tags = text(11)) item.tags = splitTags(*tags);
-        item.uuid = text(12).value_or(std::string());
-        item.modifiedAt = sqlite3_column_double(raw, 13);
-        item.deleted = sqlite3_column_int64(raw, 14) == 1;
-        item.sourceBundleId = text(15);
-        items.push_back(std::move(item));
-    }
+    while (sqlite3_step(raw) == SQLITE_ROW) items.push_back(readRow(raw));
     return items;
 }
 
 std::vector<ClipItem> ClipStore::fetchHistoryLocked(int limit) {
-    Statement statement(db_, std::string("SELECT ") + kColumns +
-                                 " FROM clips WHERE name IS NULL AND deleted = 0 ORDER BY pinned "
-                                 "DESC, created_at DESC LIMIT " +
-                                 sqlNumber(static_cast<int64_t>(limit)));
-    return rows(statement.release());
+    // Every capture reads the head (the repeat test): kept prepared.
+    Statement statement = kept(std::string("SELECT ") + kColumns +
+                               " FROM clips WHERE name IS NULL AND deleted = 0 ORDER BY pinned "
+                               "DESC, created_at DESC LIMIT ?");
+    statement.bind(1, static_cast<int64_t>(limit));
+    std::vector<ClipItem> items;
+    while (statement.step() == SQLITE_ROW) items.push_back(readRow(statement.get()));
+    return items;
 }
 
 std::vector<ClipItem> ClipStore::fetchSnippetsLocked() {
@@ -189,22 +211,15 @@ std::optional<ClipItem> ClipStore::snippetForKeyword(const std::string& keyword)
 // The full-text part of a search: up to `limit` live clips matching the expression, snippets
 // first, then pinned clips, then the newest. The plain statement for it joins every match
 // with its row and sorts them all by creation time, which costs tens of milliseconds for a
-// common word at 100,000 clips and runs at every keystroke. Instead:
-//   1. One full-text statement streams the ids of the matches, newest id first; it is read
-//      as far as needed and never asked again. (Asking the index about one id costs as much
-//      as streaming every match of a long prefix: the index merges the lists of all the words
-//      that begin with it at each new question.) The first kMatchWindow ids are read at once;
-//      when fewer came, all matches are known.
-//   2. Snippets and pinned clips (few) and, when all matches are known, the matching history
-//      clips are looked up by id and sorted. Otherwise the matches are common, and the history
-//      index is walked newest first until enough of its clips are among the matches; a clip
-//      older (by id) than the ids read so far, whose time says it is newer (a clip from sync),
-//      reads the stream on down to it.
+// common word at 100,000 clips and runs at every keystroke. Instead it uses the order the
+// side index keeps (see createSideIndex): outside `clips_side`, a newer id never has an older
+// time, so the matching history clips there come newest first from one full-text statement
+// read by descending id, and it is read only as far as the results need. The clips apart
+// (snippets, pinned clips, clips whose time broke the order) are found by one question to
+// their own small index and sorted; the history clips among them are merged into the stream
+// by time.
 // The result is the one the full sort gives (clips with equal times may come in either order).
 namespace {
-constexpr int64_t kMatchWindow = 2000;
-// From this many matches on, their times come from the times kept in memory.
-constexpr size_t kManyMatches = 200;
 
 struct Hit {
     int64_t id;
@@ -213,162 +228,171 @@ struct Hit {
     Time createdAt;
 };
 
-std::string idList(const std::vector<int64_t>& ids) {
-    std::string text;
-    for (int64_t id : ids) {
-        if (!text.empty()) text += ',';
-        text += sqlNumber(id);
-    }
-    return text;
+// Newest first; of equal times, the newer id first.
+bool newer(const Hit& a, const Hit& b) {
+    if (a.createdAt != b.createdAt) return a.createdAt > b.createdAt;
+    return a.id > b.id;
 }
 
-// The ids of the matches, newest first, read on demand from one statement.
-class MatchStream {
-public:
-    MatchStream(sqlite3* db, const std::string& expression)
-        : statement_(db,
-                     "SELECT rowid FROM clips_fts WHERE clips_fts MATCH ? ORDER BY rowid DESC") {
-        statement_.bind(1, std::string_view(expression));
-    }
-    // Reads until `count` ids are known or the matches end.
-    void readUpTo(size_t count) {
-        while (!done_ && ids_.size() < count) next();
-    }
-    bool contains(int64_t id) {
-        while (!done_ && (ids_.empty() || ids_.back() > id)) next();
-        return std::binary_search(ids_.begin(), ids_.end(), id, std::greater<int64_t>());
-    }
-    bool complete() const { return done_; }
-    bool failed() const { return failed_; }
-    const std::vector<int64_t>& ids() const { return ids_; }
-
-private:
-    void next() {
-        const int rc = statement_.step();
-        if (rc == SQLITE_ROW) {
-            ids_.push_back(statement_.integer(0));
-            return;
-        }
-        done_ = true;
-        failed_ = rc != SQLITE_DONE;
-    }
-    Statement statement_;
-    std::vector<int64_t> ids_;
-    bool done_ = false;
-    bool failed_ = false;
-};
 }  // namespace
 
 std::vector<ClipItem> ClipStore::fullTextLocked(const std::string& expression, int limit) {
     if (limit == 0) return {};
     const size_t wanted = limit < 0 ? SIZE_MAX : static_cast<size_t>(limit);
+    std::vector<int64_t> ids;
+    if (!sideIndex_) {
+        // Without the side index's order: the plain statement.
+        Statement plain(db_,
+                        "SELECT c.id FROM clips_fts f JOIN clips c ON c.id = f.rowid WHERE "
+                        "clips_fts MATCH ? AND c.deleted = 0 ORDER BY (c.name IS NOT NULL) DESC, "
+                        "c.pinned DESC, c.created_at DESC LIMIT " +
+                            sqlNumber(static_cast<int64_t>(limit)));
+        plain.bind(1, std::string_view(expression));
+        int rc;
+        while ((rc = plain.step()) == SQLITE_ROW) ids.push_back(plain.integer(0));
+        if (rc != SQLITE_DONE) return {};
+        return rowsById(ids);
+    }
 
-    MatchStream matches(db_, expression);
-    matches.readUpTo(kMatchWindow);
-    // A failing statement empties the full-text part, also when it fails further down.
-    if (matches.failed() || matches.ids().empty()) return {};
-
-    // The clips of the side index, and those of them that match.
-    std::unordered_set<int64_t> side;
-    std::unordered_set<int64_t> sideMatches;
-    if (sideIndex_) {
-        Statement rowsOfSide(db_, "SELECT id FROM clips_side");
-        while (rowsOfSide.step() == SQLITE_ROW) side.insert(rowsOfSide.integer(0));
-        Statement found(db_, "SELECT rowid FROM clips_side_fts WHERE clips_side_fts MATCH ?");
+    // The matches kept apart: the marked ones head the results, the others wait for the
+    // merge. A failing statement empties the full-text part.
+    std::unordered_set<int64_t> apartMatches;
+    {
+        Statement found = kept("SELECT rowid FROM clips_side_fts WHERE clips_side_fts MATCH ?");
         found.bind(1, std::string_view(expression));
         int rc;
-        while ((rc = found.step()) == SQLITE_ROW) sideMatches.insert(found.integer(0));
-        if (rc != SQLITE_DONE) side.clear();  // ask the main index instead
+        while ((rc = found.step()) == SQLITE_ROW) apartMatches.insert(found.integer(0));
+        if (rc != SQLITE_DONE) return {};
     }
-    auto isMatch = [&](int64_t id) {
-        if (!matches.complete() && id < matches.ids().back() && side.count(id))
-            return sideMatches.count(id) > 0;
-        return matches.contains(id);
-    };
-
-    auto byOrder = [](const Hit& a, const Hit& b) {
+    std::vector<Hit> marked;
+    std::vector<Hit> apart;
+    if (!apartMatches.empty()) {
+        Statement markedRows = kept(
+            "SELECT id, name IS NOT NULL, pinned, created_at FROM clips INDEXED BY "
+            "clips_marked_cover WHERE deleted = 0 AND (name IS NOT NULL OR "
+            "pinned = 1)");
+        int rc;
+        while ((rc = markedRows.step()) == SQLITE_ROW) {
+            const int64_t id = markedRows.integer(0);
+            if (apartMatches.erase(id))
+                marked.push_back({id, markedRows.integer(1) == 1, markedRows.integer(2) == 1,
+                                  markedRows.real(3)});
+        }
+        if (rc != SQLITE_DONE) return {};
+        // The rest are history clips, or deleted.
+        if (!apartMatches.empty()) {
+            const std::string list =
+                detail::jsonIdList(std::vector<int64_t>(apartMatches.begin(), apartMatches.end()));
+            Statement times = kept(
+                "SELECT id, created_at FROM clips INDEXED BY clips_history_times WHERE id IN "
+                "(SELECT value FROM json_each(?)) AND name IS NULL AND pinned = 0 AND deleted = 0");
+            times.bind(1, std::string_view(list));
+            while ((rc = times.step()) == SQLITE_ROW)
+                apart.push_back({times.integer(0), false, false, times.real(1)});
+            if (rc != SQLITE_DONE) return {};
+        }
+    }
+    std::sort(marked.begin(), marked.end(), [](const Hit& a, const Hit& b) {
         if (a.snippet != b.snippet) return a.snippet;
         if (a.pinned != b.pinned) return a.pinned;
-        return a.createdAt > b.createdAt;
-    };
-
-    std::vector<Hit> hits;
-    {
-        Statement marked(db_,
-                         "SELECT id, name IS NOT NULL, pinned, created_at FROM clips "
-                         "WHERE deleted = 0 AND (name IS NOT NULL OR pinned = 1)");
-        std::vector<Hit> candidates;
-        while (marked.step() == SQLITE_ROW) {
-            candidates.push_back({marked.integer(0), marked.integer(1) == 1, marked.integer(2) == 1,
-                                  marked.real(3)});
-        }
-        // Newest id first, so that the stream is read down at most once.
-        std::sort(candidates.begin(), candidates.end(),
-                  [](const Hit& a, const Hit& b) { return a.id > b.id; });
-        for (const Hit& candidate : candidates) {
-            if (isMatch(candidate.id)) hits.push_back(candidate);
-        }
-    }
-    if (matches.failed()) return {};
-    std::stable_sort(hits.begin(), hits.end(), byOrder);
-    if (hits.size() > wanted) hits.resize(wanted);
-
-    const std::string history = "deleted = 0 AND name IS NULL AND pinned = 0";
-    if (hits.size() < wanted && matches.complete()) {
-        std::vector<Hit> recent;
-        bool timed = false;
-        if (matches.ids().size() >= kManyMatches) {
-            // Each match's time from the history's times kept in memory: thousands of index
-            // seeks cost a microsecond or two each.
-            const auto& times = historyTimesLocked();
-            if (historyTimesKnownLocked()) {
-                timed = true;
-                for (int64_t id : matches.ids()) {
-                    if (const auto found = times.find(id); found != times.end())
-                        recent.push_back({id, false, false, found->second});
-                }
-            }
-        }
-        if (!timed) {
-            // Each match's time from the index that holds it, by id.
-            Statement time(db_,
-                           "SELECT created_at FROM clips INDEXED BY clips_history_times WHERE id "
-                           "= ? AND " +
-                               history);
-            for (int64_t id : matches.ids()) {
-                sqlite3_reset(time.get());
-                time.bind(1, id);
-                if (time.step() == SQLITE_ROW) recent.push_back({id, false, false, time.real(0)});
-            }
-        }
-        std::stable_sort(recent.begin(), recent.end(), byOrder);
-        for (const Hit& hit : recent) {
-            if (hits.size() >= wanted) break;
-            hits.push_back(hit);
-        }
-    } else if (hits.size() < wanted) {
-        Statement walk(
-            db_, "SELECT id, created_at FROM clips WHERE " + history + " ORDER BY created_at DESC");
-        while (hits.size() < wanted && walk.step() == SQLITE_ROW) {
-            const int64_t id = walk.integer(0);
-            if (isMatch(id)) hits.push_back({id, false, false, walk.real(1)});
-        }
-        if (matches.failed()) return {};
-    }
-    if (hits.empty()) return {};
-
-    std::vector<int64_t> ids;
-    std::unordered_map<int64_t, size_t> position;
-    for (const Hit& hit : hits) {
-        position.emplace(hit.id, ids.size());
+        return newer(a, b);
+    });
+    for (const Hit& hit : marked) {
+        if (ids.size() >= wanted) break;
         ids.push_back(hit.id);
     }
-    Statement rowsOfHits(db_, std::string("SELECT ") + kColumns +
-                                  " FROM clips NOT INDEXED WHERE id IN (" + idList(ids) + ")");
-    std::vector<ClipItem> items = rows(rowsOfHits.release());
-    std::sort(items.begin(), items.end(), [&](const ClipItem& a, const ClipItem& b) {
-        return position[a.id] < position[b.id];
-    });
+    std::vector<ClipItem> items = rowsById(ids);
+    if (items.size() >= wanted) return items;
+    // The history: the stream reads whole rows, as it takes each one it reads; the clips
+    // apart take their places by time and are read afterwards.
+    std::sort(apart.begin(), apart.end(), newer);
+    static const std::string streamSql = [] {
+        std::string columns;
+        std::string_view list(kColumns);
+        while (!list.empty()) {
+            const size_t comma = std::min(list.find(','), list.size());
+            std::string_view column = list.substr(0, comma);
+            while (!column.empty() && column.front() == ' ') column.remove_prefix(1);
+            columns += (columns.empty() ? "c." : ", c.") + std::string(column);
+            list.remove_prefix(std::min(comma + 1, list.size()));
+        }
+        return "SELECT " + columns +
+               " FROM clips_fts f JOIN clips c ON c.id = f.rowid WHERE clips_fts MATCH ? AND "
+               "c.name IS NULL AND c.pinned = 0 AND c.deleted = 0 AND NOT EXISTS (SELECT 1 FROM "
+               "clips_side s WHERE s.id = f.rowid) ORDER BY f.rowid DESC";
+    }();
+    Statement stream = kept(streamSql);
+    stream.bind(1, std::string_view(expression));
+    size_t next = 0;
+    std::optional<Hit> head;
+    bool ended = false;
+    std::vector<int64_t> apartTaken;
+    std::vector<size_t> apartPlaces;
+    while (items.size() < wanted) {
+        if (!head && !ended) {
+            const int rc = stream.step();
+            if (rc == SQLITE_ROW)
+                head = Hit{stream.integer(0), false, false, stream.real(3)};
+            else if (rc == SQLITE_DONE)
+                ended = true;
+            else
+                return {};
+        }
+        if (head && (next == apart.size() || newer(*head, apart[next]))) {
+            items.push_back(readRow(stream.get()));
+            head.reset();
+        } else if (next < apart.size()) {
+            apartTaken.push_back(apart[next++].id);
+            apartPlaces.push_back(items.size());
+            items.emplace_back();
+        } else {
+            break;
+        }
+    }
+    if (apartTaken.empty()) return items;
+    std::vector<ClipItem> apartRows = rowsById(apartTaken);
+    // In one read transaction every row found by id is still there; should one be missing,
+    // its place is dropped.
+    if (apartRows.size() == apartTaken.size()) {
+        for (size_t i = 0; i < apartRows.size(); ++i)
+            items[apartPlaces[i]] = std::move(apartRows[i]);
+        return items;
+    }
+    std::unordered_map<int64_t, ClipItem> byId;
+    for (auto& row : apartRows) byId.emplace(row.id, std::move(row));
+    std::vector<ClipItem> result;
+    size_t place = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (place < apartPlaces.size() && apartPlaces[place] == i) {
+            if (auto found = byId.find(apartTaken[place]); found != byId.end())
+                result.push_back(std::move(found->second));
+            ++place;
+        } else {
+            result.push_back(std::move(items[i]));
+        }
+    }
+    return result;
+}
+
+// The rows of these clips, in this order (each id once): one statement for all of them, so
+// that each row costs a seek and not a statement's reset as well.
+std::vector<ClipItem> ClipStore::rowsById(const std::vector<int64_t>& ids) {
+    std::vector<ClipItem> items;
+    if (ids.empty()) return items;
+    std::unordered_map<int64_t, size_t> place;
+    for (int64_t id : ids) place.emplace(id, place.size());
+    const std::string list = detail::jsonIdList(ids);
+    Statement row = kept(std::string("SELECT ") + kColumns +
+                         " FROM clips WHERE id IN (SELECT value FROM json_each(?))");
+    row.bind(1, std::string_view(list));
+    std::vector<std::optional<ClipItem>> found(place.size());
+    while (row.step() == SQLITE_ROW) {
+        ClipItem item = readRow(row.get());
+        found[place[item.id]] = std::move(item);
+    }
+    items.reserve(found.size());
+    for (auto& item : found)
+        if (item) items.push_back(std::move(*item));
     return items;
 }
 
@@ -402,18 +426,31 @@ std::vector<ClipItem> ClipStore::search(const std::string& rawQuery, int limit) 
     // So a long pasted query skips the normalisation of every snippet name, which is what it
     // costs.
     const size_t composedQuery = base::text::nfc(lowered).size();
+    // ASCII without a carriage return (which joins a following line feed into one
+    // character) is its own composed form, lower-cases byte by byte and has a character
+    // boundary between any two bytes: there containment is a plain search.
+    auto plainAscii = [](std::string_view text) {
+        return isAscii(text) && text.find('\r') == std::string_view::npos;
+    };
+    const bool plainQuery = plainAscii(lowered);
     auto holdsQuery = [&](const std::optional<std::string>& text) {
         if (!text || text->size() * 9 < composedQuery) return false;
+        if (plainQuery && plainAscii(*text)) {
+            std::string folded(*text);
+            for (char& c : folded)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            return folded.find(lowered) != std::string::npos;
+        }
         return base::text::containsCanonical(base::text::toLower(*text), lowered);
     };
     std::vector<ClipItem> front;
     {
         // The snippet list's order over names and keywords alone; only the snippets that
         // match are read whole.
-        Statement names(db_,
-                        "SELECT id, name, keyword FROM clips INDEXED BY clips_snippet_names "
-                        "WHERE name IS NOT NULL AND deleted = 0 ORDER BY folder_id, name "
-                        "COLLATE NOCASE");
+        Statement names = kept(
+            "SELECT id, name, keyword FROM clips INDEXED BY clips_snippet_names "
+            "WHERE name IS NOT NULL AND deleted = 0 ORDER BY folder_id, name "
+            "COLLATE NOCASE");
         std::vector<int64_t> matching;
         int rc;
         while ((rc = names.step()) == SQLITE_ROW) {
@@ -421,10 +458,10 @@ std::vector<ClipItem> ClipStore::search(const std::string& rawQuery, int limit) 
                 matching.push_back(names.integer(0));
         }
         if (rc == SQLITE_DONE) {
-            for (int64_t id : matching) {
-                if (!ids.insert(id).second) continue;
-                if (auto snippet = clipLocked(id)) front.push_back(std::move(*snippet));
-            }
+            std::vector<int64_t> added;
+            for (int64_t id : matching)
+                if (ids.insert(id).second) added.push_back(id);
+            for (auto& snippet : rowsById(added)) front.push_back(std::move(snippet));
         } else {
             // Without that index (a schema that stopped early): the whole list.
             for (auto& snippet : fetchSnippetsLocked()) {
@@ -437,13 +474,15 @@ std::vector<ClipItem> ClipStore::search(const std::string& rawQuery, int limit) 
     std::string_view tag(lowered);
     if (!tag.empty() && tag.front() == '#') tag.remove_prefix(1);
     if (!tag.empty()) {
-        Statement statement(
-            db_, std::string("SELECT ") + kColumns +
-                     " FROM clips WHERE tags IS NOT NULL AND tags LIKE ? AND deleted = 0\n"
-                     "ORDER BY created_at DESC LIMIT " +
-                     sqlNumber(static_cast<int64_t>(limit)));
-        statement.bind(1, std::string_view("%" + std::string(tag) + "%"));
-        for (auto& item : rows(statement.release())) {
+        // The pattern is built in the statement: a pattern bound whole would have the
+        // statement prepared again for each new one (the planner looks for a prefix in it).
+        Statement statement = kept(std::string("SELECT ") + kColumns +
+                                   " FROM clips WHERE tags IS NOT NULL AND tags LIKE ('%' || ? || "
+                                   "'%') AND deleted = 0 ORDER BY created_at DESC LIMIT " +
+                                   sqlNumber(static_cast<int64_t>(limit)));
+        statement.bind(1, tag);
+        while (statement.step() == SQLITE_ROW) {
+            ClipItem item = readRow(statement.get());
             if (ids.insert(item.id).second) front.push_back(std::move(item));
         }
     }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -34,20 +35,44 @@ inline std::string sqlNumber(double value) {
     return std::string(buffer, result.ptr);
 }
 
+// Ids as a JSON array, bound whole to `id IN (SELECT value FROM json_each(?))`: one statement
+// text for any number of ids, so that it can stay prepared.
+inline std::string jsonIdList(const std::vector<int64_t>& ids) {
+    std::string list = "[";
+    for (int64_t id : ids) {
+        if (list.size() > 1) list += ',';
+        list += sqlNumber(id);
+    }
+    list += ']';
+    return list;
+}
+
 class Statement {
 public:
     Statement(sqlite3* db, std::string_view sql) {
         if (db)
             sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &statement_, nullptr);
     }
-    ~Statement() { sqlite3_finalize(statement_); }
+    // A statement kept prepared by its owner, lent for one use (`inUse` is set meanwhile):
+    // reset and its parameters cleared again afterwards, instead of finalised.
+    Statement(sqlite3_stmt* kept, bool* inUse) : statement_(kept), inUse_(inUse) { *inUse_ = true; }
+    ~Statement() {
+        if (!inUse_) {
+            sqlite3_finalize(statement_);
+            return;
+        }
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+        *inUse_ = false;
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
     bool ok() const { return statement_ != nullptr; }
     sqlite3_stmt* get() const { return statement_; }
-    // Hands the statement over (the row reader finalises it).
+    // Hands the statement over (the row reader finalises it); never a lent one.
     sqlite3_stmt* release() {
+        if (inUse_) return nullptr;
         sqlite3_stmt* s = statement_;
         statement_ = nullptr;
         return s;
@@ -97,6 +122,7 @@ public:
 
 private:
     sqlite3_stmt* statement_ = nullptr;
+    bool* inUse_ = nullptr;
 };
 
 // A savepoint that rolls back unless committed; savepoints nest, so operations that call

@@ -244,8 +244,8 @@ TEST_F(ClipStoreQueryTest, FullTextOnRealisticTextEqualsThePlainStatement) {
         }
         sqlite3* db = nullptr;
         sqlite3_open(store->databaseURL().c_str(), &db);
-        auto compare = [&](const std::string& phase) {
-            for (const auto& query : queries) {
+        auto compareOn = [&](const std::vector<std::string>& asked, const std::string& phase) {
+            for (const auto& query : asked) {
                 for (int limit : {1, 50, 200, 10000}) {
                     std::string match;
                     size_t start = 0;
@@ -277,6 +277,7 @@ TEST_F(ClipStoreQueryTest, FullTextOnRealisticTextEqualsThePlainStatement) {
                 }
             }
         };
+        auto compare = [&](const std::string& phase) { compareOn(queries, phase); };
         compare("as built");
         // Then what changes the clips the search places apart from their ids: unpinning,
         // pinning, new texts, refreshed times and rows removed for good.
@@ -300,6 +301,81 @@ TEST_F(ClipStoreQueryTest, FullTextOnRealisticTextEqualsThePlainStatement) {
             }
         }
         compare("after changes");
+        // Clips written with times out of step with their ids, as sync and the import write
+        // them: older than most, a few newer than every capture after them (a clock running
+        // ahead), then many such.
+        for (int i = 0; i < 12; ++i) {
+            const double time = i < 4   ? 1e9 + i * 1000.0 + 0.5
+                                : i < 6 ? clock.now() + 50.5 + i
+                                        : clock.now() + 5000.5 + i;
+            raw().exec("INSERT INTO clips (text, created_at, uuid) VALUES ('the con " +
+                       corpus.randomWord() + "', " + std::to_string(time) + ", 'u" +
+                       std::to_string(i) + "')");
+            if (i == 1 || i == 3 || i == 5 || i == 11) {
+                clock.advance(1);
+                store->insert(corpus.clip() + " the con", ClipKind::text);
+            }
+        }
+        compare("after writes out of order");
+        // Each change made through the store, searched right after.
+        const std::vector<std::string> few = {"t", "the con", "con", "e"};
+        for (int64_t id = 3; id <= kClips; id += corpus.uniform(200, 900)) {
+            switch (corpus.uniform(0, 3)) {
+                case 0:
+                    store->setPinned(id, !store->clip(id)->pinned);
+                    break;
+                case 1:
+                    store->deleteClip(id);
+                    break;
+                case 2:
+                    store->deleteClip(id);
+                    store->restore(id);
+                    break;
+                default:
+                    store->updateText(id, corpus.clip() + " the con");
+            }
+            compareOn(few, "after a change of " + std::to_string(id));
+        }
+        // A database of an earlier version, whose side index held only the marked clips and
+        // knew nothing of the order; times moved and rows written meanwhile with no trigger
+        // to see them. Opening it puts the order back.
+        close();
+        std::string older =
+            "BEGIN; DROP TRIGGER clips_apart_ai; DROP TRIGGER clips_apart_au; DROP TRIGGER "
+            "clips_apart_ad; DROP TRIGGER clips_apart_join; DROP TABLE clips_side_fts; "
+            "DELETE FROM clips_side WHERE id NOT IN (SELECT id FROM clips WHERE pinned = 1 OR "
+            "name IS NOT NULL); CREATE VIRTUAL TABLE clips_side_fts USING fts5(text, content=''); "
+            "INSERT INTO clips_side_fts(rowid, text) SELECT c.id, c.text FROM clips c JOIN "
+            "clips_side s ON s.id = c.id; CREATE TRIGGER clips_side_ai AFTER INSERT ON clips "
+            "WHEN new.pinned = 1 BEGIN INSERT OR IGNORE INTO clips_side(id) VALUES (new.id); END;";
+        for (int64_t id = 5; id <= kClips; id += corpus.uniform(20, 80)) {
+            older += "UPDATE clips SET created_at = " +
+                     std::to_string(corpus.uniform(0, 1) ? 2e10 + id : 1e9 + id) +
+                     " WHERE id = " + std::to_string(id) + ";";
+        }
+        raw().exec(older + "COMMIT;");
+        open();
+        EXPECT_EQ(raw().integer("SELECT count(*) FROM sqlite_master WHERE name = 'clips_side_ai'"),
+                  0);
+        compare("after opening an older database");
+        // A sync that brings many older clips at once, more than a capture looks back over
+        // for its place in the order; then captures, and the order made anew at idle.
+        std::string batch = "BEGIN;";
+        for (int i = 0; i < 1200; ++i) {
+            batch += "INSERT INTO clips (text, created_at, uuid) VALUES ('synced the con " +
+                     corpus.randomWord() + "', " + std::to_string(3e8 + i + 0.25) + ", 's" +
+                     std::to_string(i) + "');";
+        }
+        raw().exec(batch + "COMMIT;");
+        for (int i = 0; i < 20; ++i) {
+            clock.advance(1);
+            store->insert(corpus.clip() + " the con", ClipKind::text);
+        }
+        compare("after a sync of older clips");
+        const int64_t apart = raw().integer("SELECT count(*) FROM clips_side");
+        store->compactAtIdle();
+        EXPECT_LT(raw().integer("SELECT count(*) FROM clips_side"), apart);
+        compare("after the order was made anew");
         // Captures while the searches' kept times are current: new clips with common words, a
         // pruning of many, repeated copies of the head.
         store->setRetentionLimit(4000);
@@ -359,6 +435,33 @@ TEST_F(ClipStoreQueryTest, SnippetMatchesGoInFrontInReverseListOrder) {
     // A space is not an empty query: no full-text rows, but names holding a space match.
     EXPECT_EQ(texts(store->search(" ", 10)),
               (std::vector<std::string>{"second body", "first body"}));
+}
+
+// Names match case-insensitively and by whole characters, in ASCII and beyond it alike.
+TEST_F(ClipStoreQueryTest, SnippetNamesMatchWholeCharactersInAnyCase) {
+    store->createSnippet({.name = "MiXeD Case", .text = "n1"});
+    store->createSnippet({.name = "line\r\nbreak", .text = "n2"});
+    store->createSnippet({.name = "Caf\u00e9 menu", .text = "n3"});
+    store->createSnippet({.name = "cafe\u0301 bar", .text = "n4"});  // a combining accent
+    store->createSnippet({.name = "plain cafe", .text = "n5"});
+    struct Case {
+        const char* query;
+        std::set<std::string> found;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"xed c", {"n1"}},
+             {"MIXED CASE", {"n1"}},
+             {"line", {"n2"}},
+             {"\r\n", {"n2"}},
+             {"\r", {}},  // half of one character
+             {"caf", {"n3", "n4", "n5"}},
+             {"cafe", {"n5"}},
+             {"CAF\u00c9", {"n3", "n4"}},
+         }) {
+        std::set<std::string> found;
+        for (const auto& text : texts(store->search(c.query, 10))) found.insert(text);
+        EXPECT_EQ(found, c.found) << c.query;
+    }
 }
 
 TEST_F(ClipStoreQueryTest, TagMatchesGoInFrontOldestFirst) {

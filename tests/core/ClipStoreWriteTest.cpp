@@ -403,6 +403,30 @@ TEST_F(ClipStoreWriteTest, PrunedAndExpiredFromUndoTextsLeaveTheFile) {
     EXPECT_TRUE(store->search("QzvPruned", 10).empty());
 }
 
+// Captures clear the texts of the clips they pruned a batch at a time; what is left waiting
+// is cleared at the next idle step or when the store closes, whichever comes first.
+TEST_F(ClipStoreWriteTest, PrunedTextsAreClearedByLaterCapturesIdleOrClose) {
+    store->setRetentionLimit(2);
+    auto textOf = [&](int64_t id) {
+        return raw().text("SELECT text FROM clips WHERE id = " + std::to_string(id));
+    };
+    std::vector<int64_t> ids;
+    for (size_t i = 0; i < ClipStore::kScrubBatch + 2; ++i)
+        ids.push_back(add("clip " + std::to_string(i)));
+    // The first kScrubBatch pruned clips were cleared by the capture that pruned the last of them.
+    for (size_t i = 0; i < ClipStore::kScrubBatch; ++i) EXPECT_EQ(textOf(ids[i]), "") << i;
+    const int64_t waiting = add("one more");  // prunes ids[kScrubBatch]
+    (void)waiting;
+    store->compactAtIdle();
+    EXPECT_EQ(textOf(ids[ClipStore::kScrubBatch]), "");
+    add("and another");  // prunes ids[kScrubBatch + 1]
+    close();
+    EXPECT_EQ(textOf(ids[ClipStore::kScrubBatch + 1]), "");
+    open();
+    EXPECT_EQ(ftsIntegrityErrors(), 0);
+    EXPECT_TRUE(store->search("clip", 10).empty());
+}
+
 // The index merge that takes cleared words out of the file is recorded in it: a run that quits
 // before the merge is done leaves it to the next, and a finished one is not redone at every
 // start (a full merge rewrites the whole index).

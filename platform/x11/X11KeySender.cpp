@@ -7,9 +7,12 @@
 #undef explicit
 #include <xcb/xtest.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -48,6 +51,9 @@ constexpr milliseconds kSettleAfterLend{10};
 constexpr milliseconds kReuseAfter{250};
 constexpr milliseconds kClientPerNotice{10};
 constexpr microseconds kClientPerKey{1000};
+// How long a client that answers pings may take to answer one before the time estimate above
+// stands in for its answer.
+constexpr milliseconds kPingLimit{2000};
 // Lent keycodes go back to empty once the sender has been idle this long.
 constexpr milliseconds kRestoreAfterIdle{1000};
 // How far ahead a lend looks for more characters to lend keycodes to in the same batch.
@@ -150,6 +156,16 @@ struct X11KeySender::Impl {
     // When a client will presumably have handled everything sent so far.
     Clock::time_point clientCaughtUp{};
 
+    // Whether the focused client answers pings, found out once a script.
+    enum class Pings { unknown, answered, unanswered };
+    Pings pings = Pings::unknown;
+    // When the latest answered ping was sent: the client had handled every key pressed before.
+    std::optional<Clock::time_point> caughtUpAt;
+    std::uint32_t pingToken = 0;
+    xcb_window_t root = XCB_NONE;
+    xcb_atom_t wmProtocols = XCB_NONE;
+    xcb_atom_t netWmPing = XCB_NONE;
+
     Impl(const std::string& displayName, std::shared_ptr<SentKeys> sentKeys)
         : sent(std::move(sentKeys)) {
         conn = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), nullptr);
@@ -167,6 +183,9 @@ struct X11KeySender::Impl {
             nullptr);
         xkb = xkbVersion && xkbVersion->supported;
         std::free(xkbVersion);
+        root = xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root;
+        wmProtocols = intern("WM_PROTOCOLS");
+        netWmPing = intern("_NET_WM_PING");
         worker = std::thread([this] { loop(); });
     }
 
@@ -181,6 +200,104 @@ struct X11KeySender::Impl {
         if (conn) xcb_disconnect(conn);
     }
 
+    xcb_atom_t intern(const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            conn, xcb_intern_atom(conn, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_NONE);
+        std::free(reply);
+        return atom;
+    }
+
+    // The focused client's window that lists _NET_WM_PING among its protocols (the focus or an
+    // ancestor of it), or none.
+    xcb_window_t pingableFocus() {
+        xcb_get_input_focus_reply_t* focus =
+            xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr);
+        xcb_window_t window = focus ? focus->focus : xcb_window_t(XCB_NONE);
+        std::free(focus);
+        for (int depth = 0; depth < 16; ++depth) {
+            if (window == XCB_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT || window == root)
+                return XCB_NONE;
+            xcb_get_property_reply_t* protocols = xcb_get_property_reply(
+                conn, xcb_get_property(conn, 0, window, wmProtocols, XCB_ATOM_ATOM, 0, 64),
+                nullptr);
+            if (protocols && protocols->type != XCB_NONE) {
+                bool pings = false;
+                if (protocols->type == XCB_ATOM_ATOM && protocols->format == 32) {
+                    const auto* atoms =
+                        static_cast<const xcb_atom_t*>(xcb_get_property_value(protocols));
+                    const int count = xcb_get_property_value_length(protocols) / 4;
+                    pings = std::find(atoms, atoms + count, netWmPing) != atoms + count;
+                }
+                std::free(protocols);
+                return pings ? window : xcb_window_t(XCB_NONE);
+            }
+            std::free(protocols);
+            xcb_query_tree_reply_t* tree =
+                xcb_query_tree_reply(conn, xcb_query_tree(conn, window), nullptr);
+            if (!tree) return XCB_NONE;
+            window = tree->parent;
+            std::free(tree);
+        }
+        return XCB_NONE;
+    }
+
+    // Pings the focused client and waits for its answer. A client answers a ping only once it
+    // has handled every event queued for it before the ping: the keys we sent, and the map's
+    // change notices between them. False when it does not answer pings, or not within the limit.
+    bool pingFocusedClient() {
+        if (pings == Pings::unanswered || wmProtocols == XCB_NONE || netWmPing == XCB_NONE)
+            return false;
+        const xcb_window_t target = pingableFocus();
+        if (target == XCB_NONE) {
+            pings = Pings::unanswered;
+            return false;
+        }
+        // Clients send the answer to the root window, for those that listen to it or to its
+        // children (Qt names the one, the window-manager standard the other).
+        const std::uint32_t listen =
+            XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(conn, root, XCB_CW_EVENT_MASK, &listen);
+        xcb_client_message_event_t ping{};
+        ping.response_type = XCB_CLIENT_MESSAGE;
+        ping.format = 32;
+        ping.window = target;
+        ping.type = wmProtocols;
+        ping.data.data32[0] = netWmPing;
+        ping.data.data32[1] = ++pingToken;
+        ping.data.data32[2] = target;
+        xcb_send_event(conn, 0, target, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&ping));
+        xcb_flush(conn);
+        const Clock::time_point sentAt = Clock::now();
+        const Clock::time_point deadline = sentAt + kPingLimit;
+        bool answered = false;
+        while (!answered && !xcb_connection_has_error(conn)) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(conn)) {
+                if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                    const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
+                    answered = answered || (message->type == wmProtocols &&
+                                            message->data.data32[0] == netWmPing &&
+                                            message->data.data32[1] == pingToken);
+                }
+                std::free(event);
+            }
+            const auto left =
+                std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+            if (answered || left <= 0) break;
+            pollfd ready{xcb_get_file_descriptor(conn), POLLIN, 0};
+            ::poll(&ready, 1, static_cast<int>(std::min<long long>(left, 50)));
+        }
+        const std::uint32_t quiet = XCB_EVENT_MASK_NO_EVENT;
+        xcb_change_window_attributes(conn, root, XCB_CW_EVENT_MASK, &quiet);
+        sync();
+        while (xcb_generic_event_t* event = xcb_poll_for_event(conn)) std::free(event);
+        pings = answered ? Pings::answered : Pings::unanswered;
+        if (answered) caughtUpAt = sentAt;
+        return answered;
+    }
+
     void loop() {
         for (;;) {
             Queued next;
@@ -192,6 +309,9 @@ struct X11KeySender::Impl {
                     // that is slow to read the map must still find our keysyms there.
                     if (!wake.wait_for(lock, kRestoreAfterIdle, ready)) {
                         lock.unlock();
+                        // A client still behind on our keys would read them with the map put
+                        // back: it answers the ping once it has caught up.
+                        pingFocusedClient();
                         restoreMap();
                         continue;
                     }
@@ -207,6 +327,7 @@ struct X11KeySender::Impl {
                 queue.pop_front();
             }
             if (trusted && !xcb_connection_has_error(conn)) {
+                pings = Pings::unknown;  // the focus may have moved to another program
                 map = KeyMap::load(conn);
                 forgetReplacedLoans();
                 for (const KeyStep& step : next.script) run(step);
@@ -403,6 +524,14 @@ struct X11KeySender::Impl {
         }
     }
 
+    // Whether a keycode lent to a keysym may be given another: the client answered a ping sent
+    // after its last press, or, for a client that does not answer pings, it has presumably
+    // handled that press by now.
+    bool reusable(const Lent& lent, Clock::time_point now) const {
+        if (pings == Pings::unanswered) return now >= lent.handledBy + kReuseAfter;
+        return caughtUpAt && lent.lastUse < *caughtUpAt;
+    }
+
     std::optional<xcb_keycode_t> lentCode(xcb_keysym_t keysym) const {
         for (const Lent& lent : pool) {
             if (lent.keysym == keysym) return lent.code;
@@ -443,7 +572,7 @@ struct X11KeySender::Impl {
             for (Lent& lent : pool) {
                 if (lent.keysym == kNoSymbol) {
                     takers.push_back(&lent);
-                } else if (now >= lent.handledBy + kReuseAfter) {
+                } else if (reusable(lent, now)) {
                     (wanted.count(lent.keysym) ? fallback : takers).push_back(&lent);
                 }
             }
@@ -456,7 +585,9 @@ struct X11KeySender::Impl {
             std::sort(fallback.begin(), fallback.end(), byAge);
             if (takers.empty() && !fallback.empty()) takers.push_back(fallback.front());
             if (takers.empty()) {
-                // Every keycode was pressed too recently to change: wait for the first free.
+                // Every keycode was pressed too recently to change. A client that answers pings
+                // says when it has handled them; for any other, wait for the first free.
+                if (pingFocusedClient()) continue;
                 const auto first = std::min_element(
                     pool.begin(), pool.end(),
                     [](const Lent& a, const Lent& b) { return a.handledBy < b.handledBy; });

@@ -3,6 +3,8 @@
 // notice and may fall behind the keys): every text arrives exactly, also when the user taps a
 // key of the physical keyboard in the middle of one.
 
+#include <signal.h>
+
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -101,6 +103,28 @@ TEST_F(KeySenderX11Test, UserKeyInTheMiddleOfATextLeavesItIntact) {
     EXPECT_EQ(userKeys, 1);
     std::erase_if(arrived, [](char c) { return c == 'z' || c == 'Z'; });
     EXPECT_EQ(arrived, mixed.text);
+}
+
+// An editor that stops reading for a while in the middle of a text (a busy program, a loaded
+// machine) reads the key map when it wakes: a keycode given another character meanwhile would
+// type that one for the keys still waiting in its queue.
+TEST_F(KeySenderX11Test, AnEditorThatStallsMidTextStillGetsEveryCharacter) {
+    const long long editor = window->pid();
+    ASSERT_GT(editor, 0);
+    for (std::uint32_t seed = 11; seed <= 12; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        ASSERT_TRUE(window->clear());
+        const testsupport::MixedText mixed = testsupport::mixedText(seed, 200);
+        std::atomic<bool> done{false};
+        sender.send({platform::KeyStep::type(mixed.text)}, [&done] { done = true; });
+        TextWindow::pump(0.05);
+        ::kill(static_cast<pid_t>(editor), SIGSTOP);
+        TextWindow::pump(0.8);
+        ::kill(static_cast<pid_t>(editor), SIGCONT);
+        for (int i = 0; i < 3000 && !done; ++i) TextWindow::pump(0.01);
+        window->waitForText(mixed.text, 10);
+        EXPECT_EQ(window->text().value_or(""), mixed.text);
+    }
 }
 
 // Whether `actual` is `expected` (ASCII) with at most one character changed or missing.

@@ -123,4 +123,8 @@ void TextWindow::pump(double seconds) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
 }
 
+long long TextWindow::pid() const {
+    return process_ ? process_->processId() : 0;
+}
+
 }  // namespace testsupport

@@ -31,6 +31,8 @@ public:
     bool ok() const { return window_ != 0; }
     // The X window id of the editor.
     std::uint32_t window() const { return window_; }
+    // The editor's process id (0 when it did not start).
+    long long pid() const;
 
     std::optional<std::string> text();
     // The caret position in UTF-16 units.

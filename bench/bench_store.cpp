@@ -677,6 +677,15 @@ BENCHMARK(BM_FullIndexRebuild)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
+// The 100,000-clip database, copied into `directory` alone (no log of an earlier copy).
+void copyLargeDatabase(const fs::path& directory) {
+    std::error_code ignored;
+    fs::remove(directory / "quorvel.db-wal", ignored);
+    fs::remove(directory / "quorvel.db-shm", ignored);
+    fs::copy_file(folders().large / "quorvel.db", directory / "quorvel.db",
+                  fs::copy_options::overwrite_existing);
+}
+
 // The first opening of a database whose full-text index predates the prefix entries: the
 // whole index is made anew (once), with the log line and the notice said around it.
 void BM_OpenOlderDatabase(benchmark::State& state) {
@@ -685,11 +694,7 @@ void BM_OpenOlderDatabase(benchmark::State& state) {
     bool pending = false;
     for (auto _ : state) {
         state.PauseTiming();
-        std::error_code ignored;
-        fs::remove(directory / "quorvel.db-wal", ignored);
-        fs::remove(directory / "quorvel.db-shm", ignored);
-        fs::copy_file(folders().large / "quorvel.db", directory / "quorvel.db",
-                      fs::copy_options::overwrite_existing);
+        copyLargeDatabase(directory);
         {
             Raw raw(directory);
             check(sqlite3_exec(raw.db,
@@ -716,11 +721,7 @@ void BM_OpenOlderSideIndex(benchmark::State& state) {
     const fs::path directory = mkdtemp(pattern);
     for (auto _ : state) {
         state.PauseTiming();
-        std::error_code ignored;
-        fs::remove(directory / "quorvel.db-wal", ignored);
-        fs::remove(directory / "quorvel.db-shm", ignored);
-        fs::copy_file(folders().large / "quorvel.db", directory / "quorvel.db",
-                      fs::copy_options::overwrite_existing);
+        copyLargeDatabase(directory);
         {
             Raw raw(directory);
             check(sqlite3_exec(raw.db, "DROP TRIGGER clips_apart_ai;", nullptr, nullptr, nullptr),

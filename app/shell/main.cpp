@@ -77,24 +77,26 @@ int main(int argc, char** argv) {
 
     const bool selfTest = app::AppCapture::hasSwitch(arguments, "--selftest");
     QApplication* application = nullptr;
-    std::unique_ptr<app::HudWindowPresenter> indexNotice;
-    if (!selfTest) {
-        if (!prepareDisplay()) return 1;
+    auto makeApplication = [&] {
+        if (!prepareDisplay()) return false;
         application = new QApplication(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
         QApplication::setApplicationName(QStringLiteral("Quorvel"));
-        // The store of an older version gets its search index rebuilt as it opens: seconds at
-        // 100,000 clips, said on screen rather than a silent wait for the tray icon.
-        if (core::ClipStore::indexRebuildPending(core::ClipStore::defaultDirectory())) {
-            indexNotice = std::make_unique<app::HudWindowPresenter>();
-            indexNotice->present(core::ClipStore::kIndexRebuildNotice, "magnifyingglass");
-            base::log(std::string("notice shown: ") + core::ClipStore::kIndexRebuildNotice);
-            // Mapped and painted before the store holds this thread.
-            QElapsedTimer shown;
-            shown.start();
-            while (shown.elapsed() < 150)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 30);
-        }
+        return true;
+    };
+    // The store of an older version gets its search index rebuilt as it opens: seconds at
+    // 100,000 clips, said on screen rather than a silent wait for the tray icon. Only then is
+    // the application made before the store (made first, it costs every start ~10 ms).
+    std::unique_ptr<app::HudWindowPresenter> indexNotice;
+    if (!selfTest && core::ClipStore::indexRebuildPending(core::ClipStore::defaultDirectory())) {
+        if (!makeApplication()) return 1;
+        indexNotice = std::make_unique<app::HudWindowPresenter>();
+        indexNotice->present(core::ClipStore::kIndexRebuildNotice, "magnifyingglass");
+        base::log(std::string("notice shown: ") + core::ClipStore::kIndexRebuildNotice);
+        // Mapped and painted before the store holds this thread.
+        QElapsedTimer shown;
+        shown.start();
+        while (shown.elapsed() < 150) QCoreApplication::processEvents(QEventLoop::AllEvents, 30);
     }
 
     // Steps 1 to 5 of process start. The services are never destroyed: they end with the
@@ -107,6 +109,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         return 0;
     }
+    if (!application && !makeApplication()) return 1;
 
     auto* instance = new app::SingleInstance(app::SingleInstance::socketPathForProcess(
         QString::fromStdString(services->store().databaseURL().parent_path().string()),

@@ -122,6 +122,24 @@ std::optional<std::string> nonEmpty(const std::optional<std::string>& text) {
     return text;
 }
 
+// Whether the schema has the table, trigger or index `name` of `type`.
+bool schemaHas(sqlite3* db, const char* type, const char* name) {
+    Statement probe(db, "SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?");
+    probe.bind(1, std::string_view(type));
+    probe.bind(2, std::string_view(name));
+    return probe.step() == SQLITE_ROW;
+}
+
+// Whether the full-text table exists but was made before it kept the prefixes of its words
+// (so that opening the store makes it anew); nothing without the table.
+std::optional<bool> indexLacksPrefixes(sqlite3* db) {
+    Statement probe(db,
+                    "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'clips_fts'");
+    if (probe.step() != SQLITE_ROW) return std::nullopt;
+    const auto sql = probe.text(0);
+    return !sql || sql->find("prefix") == std::string::npos;
+}
+
 }  // namespace
 
 // Runs a statement whose failure is expected and harmless (a column that already exists).
@@ -270,14 +288,7 @@ bool ClipStore::indexRebuildPending(const fs::path& directory) {
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         Statement clips(db, "SELECT 1 FROM clips LIMIT 1");
         if (clips.step() == SQLITE_ROW) {
-            Statement index(
-                db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'clips_fts'");
-            const int rc = index.step();
-            if (rc == SQLITE_DONE) pending = true;
-            if (rc == SQLITE_ROW) {
-                const auto sql = index.text(0);
-                pending = !sql || sql->find("prefix") == std::string::npos;
-            }
+            pending = indexLacksPrefixes(db).value_or(true);
         }
     }
     sqlite3_close(db);
@@ -462,16 +473,7 @@ void ClipStore::migrate() {
     // runs at every keystroke, and its first letters are prefixes that most words share,
     // which without these entries means merging the lists of thousands of words (80 ms at
     // 100,000 clips against 1 ms). A table made before it had them is made again, once.
-    bool hadIndex = false;
-    {
-        Statement probe(
-            db_, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'clips_fts'");
-        if (probe.step() == SQLITE_ROW) {
-            hadIndex = true;
-            const auto sql = probe.text(0);
-            if (sql && sql->find("prefix") == std::string::npos) hadIndex = false;
-        }
-    }
+    const bool hadIndex = !indexLacksPrefixes(db_).value_or(true);
     if (!hadIndex) plain(db_, "DROP TABLE IF EXISTS clips_fts;");
     exec(
         "CREATE VIRTUAL TABLE IF NOT EXISTS clips_fts USING fts5(text, content='clips', "
@@ -612,12 +614,7 @@ bool ClipStore::sideIndexReady() {
 }
 
 bool ClipStore::createSideIndex() {
-    {
-        Statement probe(db_,
-                        "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = "
-                        "'clips_apart_ai'");
-        if (probe.step() == SQLITE_ROW) return true;
-    }
+    if (schemaHas(db_, "trigger", "clips_apart_ai")) return true;
     // A few rows with later times than a new one (a clip synced with a clock running ahead)
     // go apart themselves, so that the captures after them stay in order; with more of them
     // the new row goes apart.
@@ -887,14 +884,7 @@ bool ClipStore::scrubPendingLocked() {
 // record outlives the run, since merging the index is what removes their words from the file.
 // A database that has no record yet may have been left so by a version that kept none.
 bool ClipStore::loadCompactionDue() {
-    bool existed = false;
-    {
-        Statement probe(db_,
-                        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = "
-                        "'store_state'");
-        existed = probe.step() == SQLITE_ROW;
-    }
-    if (!existed) {
+    if (!schemaHas(db_, "table", "store_state")) {
         exec(
             "CREATE TABLE IF NOT EXISTS store_state (key TEXT PRIMARY KEY, value INTEGER NOT "
             "NULL) WITHOUT ROWID;");

@@ -382,6 +382,28 @@ void printSummary() {
     }
 }
 
+// The "rows" floor: one full-text statement returning 200 rows with all their columns, in the
+// index's order.
+const std::string& rowsFloorSql() {
+    static const std::string sql = std::string("SELECT ") + kColumns +
+                                   " FROM clips_fts f JOIN clips c ON c.id = f.rowid WHERE "
+                                   "clips_fts MATCH ? ORDER BY f.rowid DESC LIMIT 200";
+    return sql;
+}
+
+// Runs `sql`, whose one parameter is the shape's match expression, as the benchmark's loop.
+void runMatchStatement(benchmark::State& state, const std::string& sql) {
+    Raw raw(folderOf(state.range(0)));
+    sqlite3_stmt* statement = raw.prepare(sql.c_str());
+    const std::string query = searchQuery(state.range(0), state.range(1));
+    const std::string expression = matchExpression(query);
+    for (auto _ : state) {
+        sqlite3_bind_text(statement, 1, expression.c_str(), -1, SQLITE_TRANSIENT);
+        benchmark::DoNotOptimize(raw.drain(statement));
+    }
+    label(state, query, matchCount(raw.db, query));
+}
+
 void BM_Search_Store(benchmark::State& state) {
     core::ClipStore store(folderOf(state.range(0)), base::Clock::system());
     const std::string query = searchQuery(state.range(0), state.range(1));
@@ -403,10 +425,7 @@ BENCHMARK(BM_Search_Store)
 void BM_Search_VersusFloor(benchmark::State& state) {
     core::ClipStore store(folderOf(state.range(0)), base::Clock::system());
     Raw raw(folderOf(state.range(0)));
-    const std::string sql = std::string("SELECT ") + kColumns +
-                            " FROM clips_fts f JOIN clips c ON c.id = f.rowid WHERE clips_fts "
-                            "MATCH ? ORDER BY f.rowid DESC LIMIT 200";
-    sqlite3_stmt* floor = raw.prepare(sql.c_str());
+    sqlite3_stmt* floor = raw.prepare(rowsFloorSql().c_str());
     const std::string query = searchQuery(state.range(0), state.range(1));
     const std::string expression = matchExpression(query);
     std::vector<double> storeTimes;
@@ -463,18 +482,7 @@ BENCHMARK(BM_Search_AfterPin)
 // One full-text statement with the same number of rows and all their columns, in the index's
 // order (no sort): the cost of finding and reading the rows a search shows.
 void BM_Search_RowsFloor(benchmark::State& state) {
-    Raw raw(folderOf(state.range(0)));
-    const std::string sql = std::string("SELECT ") + kColumns +
-                            " FROM clips_fts f JOIN clips c ON c.id = f.rowid WHERE clips_fts "
-                            "MATCH ? ORDER BY f.rowid DESC LIMIT 200";
-    sqlite3_stmt* search = raw.prepare(sql.c_str());
-    const std::string query = searchQuery(state.range(0), state.range(1));
-    const std::string expression = matchExpression(query);
-    for (auto _ : state) {
-        sqlite3_bind_text(search, 1, expression.c_str(), -1, SQLITE_TRANSIENT);
-        benchmark::DoNotOptimize(raw.drain(search));
-    }
-    label(state, query, matchCount(raw.db, query));
+    runMatchStatement(state, rowsFloorSql());
 }
 BENCHMARK(BM_Search_RowsFloor)
     ->Apply(searchArguments)
@@ -484,16 +492,8 @@ BENCHMARK(BM_Search_RowsFloor)
 
 // The bare full-text query: the ids of as many matches, nothing read from the clips.
 void BM_Search_BareFloor(benchmark::State& state) {
-    Raw raw(folderOf(state.range(0)));
-    sqlite3_stmt* search = raw.prepare(
-        "SELECT rowid FROM clips_fts WHERE clips_fts MATCH ? ORDER BY rowid DESC LIMIT 200");
-    const std::string query = searchQuery(state.range(0), state.range(1));
-    const std::string expression = matchExpression(query);
-    for (auto _ : state) {
-        sqlite3_bind_text(search, 1, expression.c_str(), -1, SQLITE_TRANSIENT);
-        benchmark::DoNotOptimize(raw.drain(search));
-    }
-    label(state, query, matchCount(raw.db, query));
+    runMatchStatement(
+        state, "SELECT rowid FROM clips_fts WHERE clips_fts MATCH ? ORDER BY rowid DESC LIMIT 200");
 }
 BENCHMARK(BM_Search_BareFloor)
     ->Apply(searchArguments)
@@ -503,20 +503,12 @@ BENCHMARK(BM_Search_BareFloor)
 
 // The one plain statement whose results the search keeps: every match joined and sorted.
 void BM_Search_Statement(benchmark::State& state) {
-    Raw raw(folderOf(state.range(0)));
     const std::string sql =
         std::string("SELECT ") + kColumns +
         " FROM clips_fts f JOIN clips c ON c.id = f.rowid WHERE clips_fts MATCH ? "
         "AND c.deleted = 0 ORDER BY (c.name IS NOT NULL) DESC, c.pinned DESC, "
         "c.created_at DESC LIMIT 200";
-    sqlite3_stmt* search = raw.prepare(sql.c_str());
-    const std::string query = searchQuery(state.range(0), state.range(1));
-    const std::string expression = matchExpression(query);
-    for (auto _ : state) {
-        sqlite3_bind_text(search, 1, expression.c_str(), -1, SQLITE_TRANSIENT);
-        benchmark::DoNotOptimize(raw.drain(search));
-    }
-    label(state, query, matchCount(raw.db, query));
+    runMatchStatement(state, sql);
 }
 BENCHMARK(BM_Search_Statement)
     ->Apply(searchArguments)

@@ -16,24 +16,13 @@
 #include "sync/couch/CouchTransport.h"
 #include "tests/app/sync/PouchServer.h"
 #include "tests/app/sync/SyncDevices.h"
+#include "tests/support/QtEnvironment.h"
 
 namespace app::testing {
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "app_sync_server_test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QCoreApplication> app_;
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] auto* const kEnvironment =
+    testsupport::addQtOffscreenEnvironment<QCoreApplication>();
 
 SyncService::TransportFactory couchFactory() {
     return [](const SyncService::ServerSettings& settings)

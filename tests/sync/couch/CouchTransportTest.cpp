@@ -12,24 +12,13 @@
 #include <gtest/gtest.h>
 
 #include "sync/couch/CouchTransport.h"
+#include "tests/support/QtEnvironment.h"
 
 namespace syncing {
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "sync_couch_test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QCoreApplication> app_;
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] auto* const kEnvironment =
+    testsupport::addQtOffscreenEnvironment<QCoreApplication>();
 
 struct UrlCase {
     std::string name;

@@ -9,24 +9,13 @@
 
 #include "sync/couch/KeychainSecretStore.h"
 #include "sync/memory/MemorySecretStore.h"
+#include "tests/support/QtEnvironment.h"
 
 namespace syncing {
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "sync_keyring_test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QCoreApplication> app_;
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] auto* const kEnvironment =
+    testsupport::addQtOffscreenEnvironment<QCoreApplication>();
 
 template <typename T>
 class SecretStoreContract : public ::testing::Test {
